@@ -207,12 +207,16 @@ void NearestUnitInRect(Search* s, const ProximityRect& rect, ProximityIndex::Cal
 // nearest so far (from the first one it takes): the units nearest to it are
 // looked at first, and cells of the index farther than the nearest found are
 // passed over.
+// With `ahead`, the search takes no unit behind `from` along that direction
+// either (see QueryRectNearFirst).
 template <class Search>
-void NearestUnitInRectFrom(Search* s, const ProximityRect& rect, const Z_Vector& from, ProximityIndex::Callback ordered)
+void NearestUnitInRectFrom(Search* s, const ProximityRect& rect, const Z_Vector& from, ProximityIndex::Callback ordered,
+                           const float* ahead = nullptr)
 {
     const Search start = *s;
     NearestTally<Search> tally{s, false, gUnitProximity.GetRectKeys(rect), 0};
-    gUnitProximity.QueryRectNearFirst(NearestTallyUnit<Search>, &tally, rect, from.x, from.y, &tally.reachSquared);
+    gUnitProximity.QueryRectNearFirst(NearestTallyUnit<Search>, &tally, rect, from.x, from.y, &tally.reachSquared,
+                                      ahead);
     if (!tally.tied)
         return;
     *s = start;
@@ -571,8 +575,12 @@ Z_Vector SteerAvoid(Unit* m, const PathNode* node, const Z_Vector& destination)
     AvoidSearch s{m, bodyPos, Z_Vector(node->m_Position.x - bodyPos.x, node->m_Position.y - bodyPos.y, 0.0f),
                   0.0f, 0, none, 0.0f, nullptr};
     const ProximityRect rect{cx - half, cy - half, cx + half, cy + half};
+    // Units behind the body are never taken (AvoidMayTake); the search
+    // passes them over when it measures from the body's own place.
+    const float ahead[2] = {s.toNode.x, s.toNode.y};
+    const bool fromBody = bodyPos.x == m->m_Position.x && bodyPos.y == m->m_Position.y;
     if (gUnitProximity.IsInitialised())
-        NearestUnitInRectFrom(&s, rect, m->m_Position, AvoidVisitUnit);
+        NearestUnitInRectFrom(&s, rect, m->m_Position, AvoidVisitUnit, fromBody ? ahead : nullptr);
     if (gWorldObjectProximity.IsInitialised())
         gWorldObjectProximity.QueryRect(AvoidVisitWorldObject, &s, rect);
     if (gStaticObjectIndex.IsBuilt())

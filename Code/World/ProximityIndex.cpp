@@ -1,12 +1,17 @@
 #include "World/ProximityIndex.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <initializer_list>
 #include <limits>
 
 #include "World/GameObject.h"
 #include "z_standard/Z_Memory.h"
+
+namespace {
+constexpr float kUnitGridCellSize = 2.0f;
+}
 
 ProximityIndex gUnitProximity;
 ProximityIndex gBuildingProximity;
@@ -18,7 +23,8 @@ ProximityIndex gGoalMarkerProximity;
 
 void InitProximityIndices(float worldWidth, float worldHeight)
 {
-    gUnitProximity.Init(worldWidth, worldHeight, 5.0f, 2000, 2000);
+    // Units crowd: their nearest-first searches pass over more of a finer grid.
+    gUnitProximity.Init(worldWidth, worldHeight, 5.0f, 2000, 2000, kUnitGridCellSize);
     gBuildingProximity.Init(worldWidth, worldHeight, 10.0f, 500, 500);
     gVisualBuildingProximity.Init(worldWidth, worldHeight, 10.0f, 500, 500);
     gWorldObjectProximity.Init(worldWidth, worldHeight, 5.0f, 4000, 2000);
@@ -41,8 +47,6 @@ void FreeProximityIndices()
 namespace {
 
 constexpr uint32_t kMaxBuckets = 4096;
-// The side of a cell of the grid of footprint centres, in world units.
-constexpr float kGridCellSize = 4.0f;
 // Walk-ordered queries in progress at once (a callback's own queries) that
 // the scratch space holds before a nested one walks the lists.
 constexpr uint32_t kWalkScratchDepth = 16;
@@ -119,7 +123,7 @@ uint32_t ProximityIndex::QuantiseDistance(float d) const
 }
 
 void ProximityIndex::Init(float worldWidth, float worldHeight, float bucketSize, uint32_t idCapacity,
-                          uint32_t slotCapacity)
+                          uint32_t slotCapacity, float gridCellSize)
 {
     Free();
     if (!(worldWidth > 0.0f))
@@ -181,7 +185,7 @@ void ProximityIndex::Init(float worldWidth, float worldHeight, float bucketSize,
     m_EpochCounter = 0;
     m_EpochX = m_EpochY = 0;
 
-    m_GridCellKeys = QuantiseDistance(kGridCellSize);
+    m_GridCellKeys = QuantiseDistance(gridCellSize);
     if (m_GridCellKeys == 0)
         m_GridCellKeys = 1;
     m_GridColumns = Quantise(worldWidth) / m_GridCellKeys + 1;
@@ -725,7 +729,7 @@ void ProximityIndex::QueryRectAnyOrder(Callback callback, void* user, const Prox
 }
 
 void ProximityIndex::QueryRectNearFirst(Callback callback, void* user, const ProximityRect& rect, float x, float y,
-                                        const float* reachSquared)
+                                        const float* reachSquared, const float* ahead)
 {
     if (!IsInitialised())
         return;
@@ -736,7 +740,9 @@ void ProximityIndex::QueryRectNearFirst(Callback callback, void* user, const Pro
         return;
     // A footprint's centre key lies within a few keys of its object's
     // position, or within half the footprint of it where the map's edge
-    // clips the footprint; a cell's box widened by that much holds the
+    // clips the footprint (a unit placed inside a building keeps the keys
+    // of where it was filed: its footprint is judged by its cell only, never
+    // by its own keys); a cell's box widened by that much holds the
     // positions of the objects filed in it (the last column and row hold
     // every centre beyond them too). Objects without a position (not a
     // number) are filed at the map's corner: cell 0 is always visited.
@@ -748,6 +754,7 @@ void ProximityIndex::QueryRectNearFirst(Callback callback, void* user, const Pro
     // over.
     const bool onMap = x >= 0.0f && x <= m_WorldWidth && y >= 0.0f && y <= m_WorldHeight;
     const float far = std::numeric_limits<float>::infinity();
+    const float ax = ahead != nullptr ? ahead[0] : 0.0f, ay = ahead != nullptr ? ahead[1] : 0.0f;
     const auto beyondReach = [&](uint32_t cx, uint32_t cy) __attribute__((always_inline)) {
         if (!onMap || (cx == 0 && cy == 0))
             return false;
@@ -757,17 +764,33 @@ void ProximityIndex::QueryRectNearFirst(Callback callback, void* user, const Pro
         const float by1 = cy + 1 >= m_GridRows ? far : by0 + cellWorld + 2.0f * margin;
         const float dx = x < bx0 ? bx0 - x : (x > bx1 ? x - bx1 : 0.0f);
         const float dy = y < by0 ? by0 - y : (y > by1 ? y - by1 : 0.0f);
-        return dx * dx + dy * dy > *reachSquared;
+        if (dx * dx + dy * dy > *reachSquared)
+            return true;
+        // Objects off the map lie beyond the cells of its edges.
+        if (ahead == nullptr || cx == 0 || cy == 0 || bx1 == far || by1 == far)
+            return false;
+        // The farthest ahead any position in the box lies.
+        const float fx = (ax > 0.0f ? bx1 : bx0) - x, fy = (ay > 0.0f ? by1 : by0) - y;
+        return ax * fx + ay * fy + 1.0e-5f * (std::fabs(ax * fx) + std::fabs(ay * fy)) < 0.0f;
     };
     uint32_t px = Quantise(Clamp(x, m_WorldWidth)) / m_GridCellKeys;
     uint32_t py = Quantise(Clamp(y, m_WorldHeight)) / m_GridCellKeys;
+    // A point on the map in its own cell lies within half a key of that
+    // cell: every cell of ring r round it lies at least (r - 1) cells less
+    // the margin away, and once that is beyond the reach so is every
+    // later ring (but for cell 0, always visited).
+    const bool ownCell = onMap && px >= x0 && px <= x1 && py >= y0 && py <= y1;
+    const auto ringsBeyondReach = [&](int32_t r) {
+        const float gap = static_cast<float>(r - 1) * cellWorld - margin - m_Quantum;
+        return ownCell && gap > 0.0f && gap * gap > *reachSquared;
+    };
     px = px < x0 ? x0 : (px > x1 ? x1 : px);
     py = py < y0 ? y0 : (py > y1 ? y1 : py);
     const auto visitCell = [&](int32_t cx, int32_t cy) __attribute__((always_inline)) {
-        if (beyondReach(static_cast<uint32_t>(cx), static_cast<uint32_t>(cy)))
+        const uint16_t head = m_pGridHeads[static_cast<uint32_t>(cy) * m_GridColumns + static_cast<uint32_t>(cx)];
+        if (head == NONE || beyondReach(static_cast<uint32_t>(cx), static_cast<uint32_t>(cy)))
             return true;
-        for (uint16_t slot = m_pGridHeads[static_cast<uint32_t>(cy) * m_GridColumns + static_cast<uint32_t>(cx)];
-             slot != NONE; slot = m_pGridNext[slot / 2u]) {
+        for (uint16_t slot = head; slot != NONE; slot = m_pGridNext[slot / 2u]) {
             const uint16_t id = m_pNodesX[slot].m_Owner;
             if (InX(id) || !Answers(k, slot))
                 continue;
@@ -784,6 +807,11 @@ void ProximityIndex::QueryRectNearFirst(Callback callback, void* user, const Pro
     const int32_t rings = std::max(std::max(ipx - ix0, ix1 - ipx), std::max(ipy - iy0, iy1 - ipy));
     ClearSet(m_EpochX);
     for (int32_t r = 0; r <= rings; ++r) {
+        if (ringsBeyondReach(r)) {
+            if (ix0 == 0 && iy0 == 0 && std::max(ipx, ipy) >= r)
+                visitCell(0, 0);
+            return;
+        }
         const int32_t left = ipx - r, right = ipx + r;
         const int32_t cx0 = std::max(left, ix0), cx1 = std::min(right, ix1);
         for (int32_t cy = std::max(ipy - r, iy0); cy <= std::min(ipy + r, iy1); ++cy) {

@@ -51,8 +51,10 @@ public:
 
     // Frees, then builds an empty index over the map with a marker every
     // bucketSize world units; ids must be below idCapacity, at most
-    // slotCapacity objects at once.
-    void Init(float worldWidth, float worldHeight, float bucketSize, uint32_t idCapacity, uint32_t slotCapacity);
+    // slotCapacity objects at once. The grid of footprint centres has cells
+    // gridCellSize world units a side.
+    void Init(float worldWidth, float worldHeight, float bucketSize, uint32_t idCapacity, uint32_t slotCapacity,
+              float gridCellSize = 4.0f);
     // Releases everything and zeroes the fields.
     void Free();
 
@@ -98,8 +100,11 @@ public:
     // (x, y) than the square root of *reachSquared (read before each cell;
     // the search lowers it as it finds nearer answers). Every footprint
     // whose object stands within that reach is visited; others may be.
+    // With `ahead` (a direction ahead[0], ahead[1]), objects that stand
+    // behind (x, y) along it (ahead . (position - (x, y)) below 0) may be
+    // passed over as well.
     void QueryRectNearFirst(Callback callback, void* user, const ProximityRect& rect, float x, float y,
-                            const float* reachSquared);
+                            const float* reachSquared, const float* ahead = nullptr);
     // For many small "is any of them in the way?" tests inside one region:
     // the key centre of the footprint filed in a slot, the range of key
     // centres of the footprints that may answer a rectangle (those

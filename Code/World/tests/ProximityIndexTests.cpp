@@ -863,76 +863,127 @@ struct NestedWalkLevel {
 };
 
 // The near-first query in a crowd at the map's corner (some of it off the
-// map, some large footprints clipped by its edge): it visits answers only, once each, and every
-// answer whose object stands within the reach of the point, on the map or
-// off it; a nearest search that lowers the reach as it goes finds the
-// nearest answer.
+// map, some large footprints clipped by its edge), on grids of two cell
+// sizes: it visits answers only, once each, and every answer whose object
+// stands within the reach of the point, on the map or off it, and (given a
+// direction ahead) not behind the point along it; a nearest search that
+// lowers the reach as it goes finds the nearest answer.
 TEST(ProximityIndexTest, NearFirstVisitsEveryAnswerWithinReach)
 {
-    ProximityIndex p;
-    p.Init(kWidth, kHeight, 8.0f, 1000, 1000);
-    std::mt19937 rng(7717);
-    auto grid = [&](float lo, float hi) {  // a value on the 1/64 grid
-        const int32_t a = int32_t(lo * 64), b = int32_t(hi * 64);
-        return float(a + int32_t(rng() % uint32_t(b - a + 1))) / 64.0f;
-    };
-    std::vector<std::unique_ptr<Obj>> objects;
-    for (uint32_t id = 0; id < 900; ++id) {
-        // One in ten large, clipped by the map's edge: filed well inside.
-        const bool large = id % 10 == 0;
-        const float half = large ? grid(4, 10) : grid(0, 1);
-        objects.push_back(std::make_unique<Obj>(large ? grid(-3, 1) : grid(-3, 30), grid(-3, 30), half, half));
-        ASSERT_EQ(p.AddObject(&objects.back()->o, id), 1);
-    }
-    struct Near {
-        const std::vector<std::unique_ptr<Obj>>* objects;
-        float x, y, reach2;
-        bool shrink;
-        std::vector<uint32_t> ids;
-        float Distance2(uint32_t id) const
-        {
-            const Z_Vector& at = (*objects)[id]->o.m_Position;
-            return (at.x - x) * (at.x - x) + (at.y - y) * (at.y - y);
+    for (const float cell : {4.0f, 2.0f}) {
+        ProximityIndex p;
+        p.Init(kWidth, kHeight, 8.0f, 1000, 1000, cell);
+        std::mt19937 rng(7717);
+        auto grid = [&](float lo, float hi) {  // a value on the 1/64 grid
+            const int32_t a = int32_t(lo * 64), b = int32_t(hi * 64);
+            return float(a + int32_t(rng() % uint32_t(b - a + 1))) / 64.0f;
+        };
+        std::vector<std::unique_ptr<Obj>> objects;
+        for (uint32_t id = 0; id < 900; ++id) {
+            // One in ten large, clipped by the map's edge: filed well inside.
+            const bool large = id % 10 == 0;
+            const float half = large ? grid(4, 10) : grid(0, 1);
+            objects.push_back(std::make_unique<Obj>(large ? grid(-3, 1) : grid(-3, 30), grid(-3, 30), half, half));
+            ASSERT_EQ(p.AddObject(&objects.back()->o, id), 1);
         }
-    };
-    int visitsPassedOver = 0;
-    for (int query = 0; query < 4000; ++query) {
-        const float x0 = grid(-4, 16), y0 = grid(-4, 16);
-        const ProximityRect rect{x0, y0, x0 + grid(0, 16), y0 + grid(0, 16)};
-        const std::vector<uint32_t> answers = RectAnyOrder(p, rect.x0, rect.y0, rect.x1, rect.y1, false);
-        const bool shrink = query % 2 == 1;
-        const float reach = grid(0, 6);
-        Near near{&objects, grid(rect.x0 - 4, rect.x1 + 4), grid(rect.y0 - 4, rect.y1 + 4),
-                  shrink ? std::numeric_limits<float>::infinity() : reach * reach, shrink, {}};
-        if (query % 4 == 0)
-            near.x = -grid(1, 6);  // a point off the map
-        const float fixedReach2 = near.reach2;
-        p.QueryRectNearFirst(
-            [](uint32_t id, void* user) -> int32_t {
-                Near* n = static_cast<Near*>(user);
-                n->ids.push_back(id);
-                if (n->shrink && n->Distance2(id) < n->reach2)
-                    n->reach2 = n->Distance2(id);
-                return 1;
-            },
-            &near, rect, near.x, near.y, &near.reach2);
-        std::vector<uint32_t> visited = near.ids;
-        std::sort(visited.begin(), visited.end());
-        ASSERT_TRUE(std::adjacent_find(visited.begin(), visited.end()) == visited.end()) << "query " << query;
-        ASSERT_TRUE(std::includes(answers.begin(), answers.end(), visited.begin(), visited.end())) << "query " << query;
-        visitsPassedOver += static_cast<int>(answers.size() - visited.size());
-        float nearest = std::numeric_limits<float>::infinity();
-        for (uint32_t id : answers) {
-            nearest = std::min(nearest, near.Distance2(id));
-            if (!shrink && near.Distance2(id) <= fixedReach2) {
-                ASSERT_TRUE(std::binary_search(visited.begin(), visited.end(), id)) << "query " << query;
+        struct Near {
+            const std::vector<std::unique_ptr<Obj>>* objects;
+            float x, y, reach2;
+            bool shrink;
+            float ahead[2];
+            bool useAhead;
+            std::vector<uint32_t> ids;
+            float Distance2(uint32_t id) const
+            {
+                const Z_Vector& at = (*objects)[id]->o.m_Position;
+                return (at.x - x) * (at.x - x) + (at.y - y) * (at.y - y);
+            }
+            bool Behind(uint32_t id) const
+            {
+                const Z_Vector& at = (*objects)[id]->o.m_Position;
+                return useAhead && ahead[0] * (at.x - x) + ahead[1] * (at.y - y) < 0.0f;
+            }
+        };
+        int visitsPassedOver = 0;
+        for (int query = 0; query < 4000; ++query) {
+            const float x0 = grid(-4, 16), y0 = grid(-4, 16);
+            const ProximityRect rect{x0, y0, x0 + grid(0, 16), y0 + grid(0, 16)};
+            const std::vector<uint32_t> answers = RectAnyOrder(p, rect.x0, rect.y0, rect.x1, rect.y1, false);
+            const bool shrink = query % 2 == 1;
+            const float reach = grid(0, 6);
+            Near near{&objects, grid(rect.x0 - 4, rect.x1 + 4), grid(rect.y0 - 4, rect.y1 + 4),
+                      shrink ? std::numeric_limits<float>::infinity() : reach * reach, shrink, {0.0f, 0.0f},
+                      query % 3 != 0, {}};
+            // Directions on the grid too, some along an axis: objects right
+            // across the point are not behind it.
+            near.ahead[0] = float(int32_t(rng() % 5u) - 2);
+            near.ahead[1] = float(int32_t(rng() % 5u) - 2);
+            if (query % 4 == 0)
+                near.x = -grid(1, 6);  // a point off the map
+            const float fixedReach2 = near.reach2;
+            p.QueryRectNearFirst(
+                [](uint32_t id, void* user) -> int32_t {
+                    Near* n = static_cast<Near*>(user);
+                    n->ids.push_back(id);
+                    if (n->shrink && !n->Behind(id) && n->Distance2(id) < n->reach2)
+                        n->reach2 = n->Distance2(id);
+                    return 1;
+                },
+                &near, rect, near.x, near.y, &near.reach2, near.useAhead ? near.ahead : nullptr);
+            std::vector<uint32_t> visited = near.ids;
+            std::sort(visited.begin(), visited.end());
+            ASSERT_TRUE(std::adjacent_find(visited.begin(), visited.end()) == visited.end()) << "query " << query;
+            ASSERT_TRUE(std::includes(answers.begin(), answers.end(), visited.begin(), visited.end()))
+                << "query " << query;
+            visitsPassedOver += static_cast<int>(answers.size() - visited.size());
+            float nearest = std::numeric_limits<float>::infinity();
+            for (uint32_t id : answers) {
+                if (near.Behind(id))
+                    continue;
+                nearest = std::min(nearest, near.Distance2(id));
+                if (!shrink && near.Distance2(id) <= fixedReach2) {
+                    ASSERT_TRUE(std::binary_search(visited.begin(), visited.end(), id))
+                        << "cell " << cell << " query " << query;
+                }
+            }
+            if (shrink) {
+                ASSERT_EQ(near.reach2, nearest) << "cell " << cell << " query " << query;
             }
         }
-        if (shrink) {
-            ASSERT_EQ(near.reach2, nearest) << "query " << query;
-        }
+        EXPECT_GT(visitsPassedOver, 10000);  // the reach does pass over cells
     }
-    EXPECT_GT(visitsPassedOver, 10000);  // the reach does pass over cells
+}
+
+// An object placed without a move of its footprint (as a unit put inside a
+// building is) stands a little away from where its keys were filed: the
+// near-first query still visits it where it stands within the reach (and
+// ahead), though its keys alone lie beyond the reach or behind the point.
+TEST(ProximityIndexTest, NearFirstVisitsObjectsAwayFromTheirKeys)
+{
+    struct Case {
+        float x;          // the point, on the object's row
+        float reach;
+        bool useAhead;    // ahead along +x
+    };
+    const Case cases[] = {
+        {20.2f, 0.5f, true},   // keys 0.2 behind the point, the object 0.2 ahead
+        {20.6f, 0.3f, false},  // keys 0.6 away, the object 0.2
+    };
+    for (const Case& c : cases) {
+        ProximityIndex p;
+        p.Init(kWidth, kHeight, 8.0f, 10, 10, 2.0f);
+        Obj moved(20.0f, 20.0f, 0.5f, 0.5f);
+        ASSERT_EQ(p.AddObject(&moved.o, 1), 1);
+        moved.o.m_Position.x = 20.4f;
+        const float ahead[2] = {1.0f, 0.0f};
+        float reach2 = c.reach * c.reach;
+        std::vector<uint32_t> ids;
+        p.QueryRectNearFirst([](uint32_t id, void* user) -> int32_t {
+            static_cast<std::vector<uint32_t>*>(user)->push_back(id);
+            return 1;
+        }, &ids, ProximityRect{18.0f, 18.0f, 23.0f, 22.0f}, c.x, 20.0f, &reach2, c.useAhead ? ahead : nullptr);
+        EXPECT_EQ(ids, std::vector<uint32_t>{1}) << "point " << c.x;
+    }
 }
 
 TEST(ProximityIndexTest, WalkOrderedQueriesNestInTheirCallbacks)
