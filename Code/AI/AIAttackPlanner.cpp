@@ -122,6 +122,22 @@ private:
     float m_Sum = 1.0f;
 };
 
+
+// The kind's entries with each gear of its own that a gear house the player
+// owns fits, scored for the mission (the unit is made, then sent there: a
+// party does not wait for a gear house to be built).
+void AddGearedEntries(std::vector<Candidate>& list, const AI& ai, int32_t kind, int32_t mission, int32_t clan)
+{
+    for (int32_t g = 0; g < ED::UNIT_GEARS; ++g) {
+        const int32_t entry = ED::GearedEntry(kind, g);
+        const int32_t gear = entry != -1 ? ED::EntryGear(entry) : -1;
+        const int32_t house = gear != -1 ? ED::GearBuildingFor(kind, gear) : -1;
+        if (house == -1 || !ED::IsGearObtainable(kind, gear, clan) || !EQ::Owns(ai.GetPlayer(), house))
+            continue;
+        list.push_back({entry, ai.GetEffectiveness(entry, mission)});
+    }
+}
+
 }  // namespace
 
 // --- The computer player's war parties ----------------------------------------------------
@@ -502,14 +518,7 @@ void AIAttackPlanner::RequestHero(AIWarParty& party, int32_t mission, int32_t cl
         const int32_t plain = ED::PlainEntry(kind);
         if (plain != -1)
             list.push_back({plain, m_AI.GetEffectiveness(plain, mission)});
-        for (int32_t g = 0; g < ED::UNIT_GEARS; ++g) {
-            const int32_t entry = ED::GearedEntry(kind, g);
-            const int32_t gear = entry != -1 ? ED::EntryGear(entry) : -1;
-            const int32_t house = gear != -1 ? ED::GearBuildingFor(kind, gear) : -1;
-            if (house == -1 || !ED::IsGearObtainable(kind, gear, clan) || !EQ::Owns(m_AI.GetPlayer(), house))
-                continue;
-            list.push_back({entry, m_AI.GetEffectiveness(entry, mission)});
-        }
+        AddGearedEntries(list, m_AI, kind, mission, clan);
     }
     BestThree best(list);
     const int32_t entry = best.Pick();
@@ -531,16 +540,7 @@ void AIAttackPlanner::RequestSpecialUnit(AIWarParty& party, int32_t mission, int
     // The keep unit with each gear of its own, and the crypt's units of the
     // clan that raises the crypt with each of theirs, where a gear house the
     // player owns fits it (the unit is made or summoned, then sent there).
-    auto addGeared = [&](int32_t kind) {
-        for (int32_t g = 0; g < ED::UNIT_GEARS; ++g) {
-            const int32_t entry = ED::GearedEntry(kind, g);
-            const int32_t gear = entry != -1 ? ED::EntryGear(entry) : -1;
-            const int32_t house = gear != -1 ? ED::GearBuildingFor(kind, gear) : -1;
-            if (house == -1 || !ED::IsGearObtainable(kind, gear, clan) || !EQ::Owns(m_AI.GetPlayer(), house))
-                continue;
-            list.push_back({entry, m_AI.GetEffectiveness(entry, mission)});
-        }
-    };
+    auto addGeared = [&](int32_t kind) { AddGearedEntries(list, m_AI, kind, mission, clan); };
     addGeared(ED::EntryKind(plain));
     if (ED::BuildingClan(ED::CRYP_BUILDING) == clan && IsBuildingAvailable(ED::CRYP_BUILDING, 0))
         for (int32_t kind = 31; ED::IsCrypSummonKind(kind); ++kind)

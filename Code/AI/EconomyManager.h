@@ -252,6 +252,7 @@ private:
     int32_t PlanProduction(int32_t kind, int32_t building, int32_t depth);
     int32_t PlanSpecialEntry(int32_t entry);
     void SubstituteRequest(int32_t* kind, int32_t* gear);
+    bool IsOwnGearFittedByClan(int32_t kind, int32_t gear) const;
     bool IsUnitToBeFitted(int32_t kind, int32_t gear) const;
     bool IsIdleUnitToBeFitted(int32_t kind, int32_t gear) const;
     int32_t FindTrainingInput(int32_t output, int32_t building, int32_t previousInput) const;

@@ -395,18 +395,23 @@ void EconomyManager::SubstituteRequest(int32_t* kind, int32_t* gear)
     }
 }
 
+// Whether the gear is one of the kind's own and a building of the player's
+// clan fits it.
+bool EconomyManager::IsOwnGearFittedByClan(int32_t kind, int32_t gear) const
+{
+    bool own = false;
+    for (int32_t i = 0; i < ED::UNIT_GEARS; ++i)
+        own = own || ED::UnitGear(kind, i) == gear;
+    return own && ED::GearBuildingFor(kind, gear) != -1 && ED::IsGearObtainable(kind, gear, EQ::ClanOf(m_Player));
+}
+
 // A hero can be called only once, and bound units come only from their
 // raiser's binding: a request for one the player has is served by fitting
 // such a unit when it asks for gear of its own that a building of the
 // player's clan fits and the unit is in no war party yet.
 bool EconomyManager::IsUnitToBeFitted(int32_t kind, int32_t gear) const
 {
-    if (gear == -1)
-        return false;
-    bool own = false;
-    for (int32_t i = 0; i < ED::UNIT_GEARS; ++i)
-        own = own || ED::UnitGear(kind, i) == gear;
-    if (!own || ED::GearBuildingFor(kind, gear) == -1 || !ED::IsGearObtainable(kind, gear, EQ::ClanOf(m_Player)))
+    if (gear == -1 || !IsOwnGearFittedByClan(kind, gear))
         return false;
     if (ED::IsHeroKind(kind)) {
         const Unit* hero = UnitManager::GetUnitOfKind(m_Player, kind);
@@ -463,12 +468,7 @@ void EconomyManager::FitIdleBoundUnits()
 // is still fitted with gear of its own that a building of the clan fits.
 bool EconomyManager::IsIdleUnitToBeFitted(int32_t kind, int32_t gear) const
 {
-    if (gear == -1 || m_pOwner == nullptr)
-        return false;
-    bool own = false;
-    for (int32_t i = 0; i < ED::UNIT_GEARS; ++i)
-        own = own || ED::UnitGear(kind, i) == gear;
-    if (!own || ED::GearBuildingFor(kind, gear) == -1 || !ED::IsGearObtainable(kind, gear, EQ::ClanOf(m_Player)))
+    if (gear == -1 || m_pOwner == nullptr || !IsOwnGearFittedByClan(kind, gear))
         return false;
     return m_pOwner->FindIdleUnitForEntry(ED::PlainEntry(kind)) != nullptr;
 }
