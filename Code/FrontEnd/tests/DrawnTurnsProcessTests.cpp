@@ -25,6 +25,7 @@
 // a turn that differs.
 #include <cstdlib>
 #include <regex>
+#include <set>
 
 #include "support/GameProcessTest.h"
 
@@ -284,11 +285,11 @@ protected:
         EXPECT_EQ(WaitExit(kPatience), 0) << Log() << Errors();
 
         // Each kept turn: the harness's game saved at that turn holds the
-        // windowed game's state, and the view moved since the last one kept
-        // (the first move may come before the view takes input on a busy
-        // machine).
-        float last[2] = {0.0f, 0.0f};
-        bool first = true;
+        // windowed game's state, and the view moved over the kept saves (a
+        // move may come before the view takes input on a busy machine, and
+        // the minimap's clicks come back to the same places: between two
+        // saves it may not have moved).
+        std::set<std::pair<float, float>> views;
         for (uint32_t turn : turns) {
             const std::string name = std::to_string(turn);
             const fs::path window = m_Root / ("window-" + name + ".ot1");
@@ -313,12 +314,9 @@ protected:
             }
             std::printf("%s turn %u: %s; view %.2f,%.2f\n", game.name, turn, windowState.c_str(),
                         static_cast<double>(view[0]), static_cast<double>(view[1]));
-            EXPECT_TRUE(first || view[0] != last[0] || view[1] != last[1])
-                << "the view stayed at " << view[0] << "," << view[1] << " until turn " << turn;
-            first = false;
-            last[0] = view[0];
-            last[1] = view[1];
+            views.insert({view[0], view[1]});
         }
+        EXPECT_GE(views.size(), 2u) << "the view never moved over the kept saves";
     }
 
     const char* m_HeldKey = nullptr;
