@@ -404,6 +404,7 @@ PlatResult PlatDeviceGL::CreateDevice(const PlatDeviceCreate& create)
     if (!context_)
         return PLATERR_GENERIC;
     SDL_GL_MakeCurrent(window_->sdl, context_);
+    PlatKeepGraphicsDriverLoaded();
     SDL_GL_SetSwapInterval(0);
     if (!gl_.Load()) {
         ReleaseDevice();

@@ -1,8 +1,11 @@
 #include "Platform/PlatWindow.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <cmath>
+#include <fstream>
+#include <string>
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +29,21 @@ bool IsInvisibleDriver(const char* name)
 }
 
 }  // namespace
+
+void PlatKeepGraphicsDriverLoaded()
+{
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        const size_t path = line.find('/');
+        if (path == std::string::npos)
+            continue;
+        const std::string file = line.substr(path);
+        if (file.find("_dri.so") != std::string::npos || file.find("libgallium") != std::string::npos ||
+            file.find("libLLVM") != std::string::npos || file.find("libGLX_mesa") != std::string::npos)
+            dlopen(file.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+    }
+}
 
 int PlatVideoInit()
 {
@@ -121,6 +139,7 @@ PlatWindow* PlatWindowCreate(const char* title, uint32_t width, uint32_t height,
     PlatWindowGetClientSize(window, &window->width, &window->height);
     // Events name their SDL window; this finds the record again.
     SDL_SetWindowData(w, "PlatWindow", window);
+    PlatKeepGraphicsDriverLoaded();
     return window;
 }
 

@@ -41,6 +41,13 @@ uint32_t PlatWindowGetRefreshRate(PlatWindow* window);
 // a display such as a virtual frame buffer that has none).
 int PlatWindowHasGammaRamp(PlatWindow* window);
 
+// Keeps the system's OpenGL driver libraries now mapped loaded for the life
+// of the process. Quitting the video would unload them, leaving behind the
+// blocks the driver allocates once and never frees and the thread-local
+// blocks of its threads, which the leak checker then reports as lost or
+// crashes on when it scans them at exit. Window and context creation call it.
+void PlatKeepGraphicsDriverLoaded();
+
 PlatWindow* PlatWindowCreate(const char* title, uint32_t width, uint32_t height, uint32_t flags);
 void PlatWindowDestroy(PlatWindow* window);
 // The client size in pixels.

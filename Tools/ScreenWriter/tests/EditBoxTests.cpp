@@ -3,10 +3,7 @@
 // the paste rule with the system clipboard; mouse placement and scrolling.
 #include "support/ScreenFixture.h"
 
-#include <dlfcn.h>
-
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 #include "Platform/PlatWindow.h"
@@ -188,25 +185,6 @@ TEST_F(EditBoxTest, ALongTextScrollsToKeepTheCaretInView)
     EXPECT_LE(caretX, 0.3f);
 }
 
-// The system's OpenGL driver allocates a block at its one-time set-up that
-// nothing frees; when quitting the video unloads the driver, the leak
-// checker finds the block unreachable and reports it. The driver's
-// libraries, once loaded, are kept for the life of the process.
-void KeepGraphicsDriverLoaded()
-{
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    while (std::getline(maps, line)) {
-        const size_t path = line.find('/');
-        if (path == std::string::npos)
-            continue;
-        const std::string file = line.substr(path);
-        if (file.find("_dri.so") != std::string::npos || file.find("libgallium") != std::string::npos ||
-            file.find("libLLVM") != std::string::npos || file.find("libGLX_mesa") != std::string::npos)
-            dlopen(file.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
-    }
-}
-
 // The paste rule, with the system clipboard of a real display (skipped
 // without one).
 TEST_F(EditBoxTest, PastesThroughTheSystemClipboardWithinTheMaximumLength)
@@ -218,7 +196,6 @@ TEST_F(EditBoxTest, PastesThroughTheSystemClipboardWithinTheMaximumLength)
         ~VideoDown() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
     } down;
     PlatWindow* window = PlatWindowCreate("clipboard", 64, 64, PLAT_WINDOW_HIDDEN);
-    KeepGraphicsDriverLoaded();
     const struct {
         const char* clip;
         const char* script;
