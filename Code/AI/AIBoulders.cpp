@@ -28,10 +28,6 @@ constexpr float kLeastSlope = 0.15f;
 constexpr float kDownhillCosine = 0.7f;
 constexpr float kCorridorHalfWidth = 3.0f;
 constexpr float kCorridorBeyond = 2.0f;
-// The push order's word that holds the game time the computer player gave
-// it, plus one (0: not the computer player's), and how long it waits.
-constexpr uint32_t kGivenWord = 44;
-constexpr uint32_t kPushPatience = 30000;
 
 bool IsHorseKind(int32_t kind)
 {
@@ -161,8 +157,8 @@ bool PushUnderWay(int32_t player)
         const Order* push = at >= 0 ? u->GetOrderAt(at) : nullptr;
         if (push == nullptr)
             continue;
-        const uint32_t given = static_cast<uint32_t>(push->GetInt(kGivenWord));
-        if (given != 0 && now - (given - 1) > kPushPatience)
+        const uint32_t given = static_cast<uint32_t>(push->GetInt(AIBoulders::kPushGivenWord));
+        if (given != 0 && now - (given - 1) > AIBoulders::kPushPatience)
             u->ClearOrders();
         else
             underWay = true;
@@ -222,7 +218,7 @@ void OrderPush(const AIBoulderPush& push)
     Unit* u = push.m_Pusher;
     // The push waits under the walk round to the stand.
     Order order = EconomyQueries::TargetOrder(ORDER_PUSH_BOULDER, push.m_Boulder, 0);
-    order.SetInt(kGivenWord, static_cast<int32_t>(gGameClock.GetGameTime() + 1));
+    order.SetInt(kPushGivenWord, static_cast<int32_t>(gGameClock.GetGameTime() + 1));
     u->PushOrder(order, 0);
     u->PushMoveToPoint(push.m_Stand.x, push.m_Stand.y, 1, 1, 2, 0.3f, nullptr, 0);
 }

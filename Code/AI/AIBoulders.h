@@ -31,6 +31,11 @@ namespace AIBoulders {
 constexpr float kTargetReach = 30.0f;
 constexpr float kPusherReach = 24.0f;
 constexpr float kLeastDrop = 1.0f;
+// The push order's word that holds the game time the computer player gave
+// it, plus one (0: not the computer player's), and how long it waits for
+// the push to come off before it takes the order back.
+constexpr uint32_t kPushGivenWord = 44;
+constexpr uint32_t kPushPatience = 30000;
 
 // The first push the player's boulders offer (boulders in the object pool's
 // order); no boulder when none does.

@@ -39,6 +39,10 @@ constexpr int32_t kStand = 10, kSacrificeState = 21, kConsumeState = 23, kMounte
 // The boulder's impulse and the pushing kind that reaches farther.
 constexpr float kBoulderImpulse = 12.0f;
 constexpr int32_t kLongArmKind = 54;
+// The push order's word holding how far from the boulder its last walk set
+// out (0: none yet), and the least a walk must bring the pusher nearer.
+constexpr uint32_t kPushSetOut = 32;
+constexpr float kPushProgress = 0.5f;
 // The consuming kind that regains its strength, the sacrificing kind, and
 // the ability whose rice and water a sacrifice yields.
 constexpr int32_t kRestoredConsumer = 43, kSacrificer = 19, kSacrificeAbility = ABILITY_SACRIFICE;
@@ -170,6 +174,16 @@ void StepPushBoulderOrder(Unit* u, uint32_t)
     const Z_Vector& b = boulder->m_Position;
     if (ActionDistance(u->m_Position, NearestBoxPoint(boulder, u->m_Position)) > reach &&
         ActionDistance(u->m_Position, b) > reach) {
+        // Each walk must bring the pusher closer: one that came back no
+        // nearer than it set out (the boulder out of its reach on foot)
+        // ends the push instead of walking again for ever.
+        const float away = ActionDistance(u->m_Position, b);
+        const float setOut = o->GetFloat(kPushSetOut);
+        if (setOut > 0.0f && away > setOut - kPushProgress) {
+            u->FinishOrder();
+            return;
+        }
+        o->SetFloat(kPushSetOut, away);
         u->PushMoveToPoint(b.x, b.y, 1, 1, 2, reach, nullptr, 0);
         if (Order* move = u->GetCurrentOrder(); move != nullptr && move->m_Kind == ORDER_MOVE)
             move->SetInt(40, 1);

@@ -1162,6 +1162,43 @@ TEST_F(BoulderPushTest, TheLongArmedKindReachesAStrideFurtherThanOthers)
     }
 }
 
+// A pusher out of reach walks to the boulder; a walk that brought it nearer
+// is followed by another, one that came back no nearer ends the push (a
+// boulder it cannot reach on foot is not walked at for ever).
+TEST_F(BoulderPushTest, APushEndsOnceAWalkBringsThePusherNoNearer)
+{
+    WorldObject* boulder =
+        ObjectManager::CreateObject(WORLD_KIND_BOULDER, -1, Z_Matrix(Z_Vector(30.0f, 16.0f, 0.0f), Z_Quaternion()), -1);
+    ASSERT_NE(boulder, nullptr);
+    boulder->m_Pushable = 1;
+    Unit* u = MakeUnit(10, 0, 0.0f, 0.0f);
+    ASSERT_NE(u, nullptr);
+    u->SetPositionOnGround(Z_Vector(boulder->m_Position.x - 20.0f, boulder->m_Position.y, 0.0f));
+    Order o;
+    o.m_Kind = ORDER_PUSH_BOULDER;
+    o.m_Priority = 1;
+    o.SetInt(20, boulder->GetHandle());
+    ASSERT_EQ(u->PushOrder(o, 1), 1);
+    const auto step = [&] { GetUnitOrderStep(ORDER_PUSH_BOULDER)(u, gGameClock.GetGameTime()); };
+    // The walk ends where it stands: each step below takes it off unwalked.
+    const auto walkEndsAt = [&](float west) {
+        ASSERT_EQ(u->GetCurrentOrderKind(), ORDER_MOVE);
+        u->FinishOrder();
+        u->SetPositionOnGround(Z_Vector(boulder->m_Position.x - west, boulder->m_Position.y, 0.0f));
+        ASSERT_EQ(u->GetCurrentOrderKind(), ORDER_PUSH_BOULDER);
+    };
+    step();
+    walkEndsAt(12.0f);  // eight nearer: it walks again
+    step();
+    walkEndsAt(11.8f);  // not half a unit nearer: the push ends
+    const Z_Vector before = boulder->m_BodyVelocity;
+    step();
+    EXPECT_FALSE(u->HasOrder(ORDER_PUSH_BOULDER));
+    EXPECT_FALSE(u->HasOrder(ORDER_MOVE));
+    EXPECT_EQ(boulder->m_BodyVelocity.x, before.x);
+    UnitManager::DestroyUnit(u);
+}
+
 // The strike events of the attack animations: ToolScript commands 0 and 1
 // run with the attacking unit as their owner.
 class ToolScriptCombatTest : public CommandExecutorTest

@@ -131,9 +131,10 @@ TEST(ComputerBoulderPushTest, ThePushedBoulderRollsDownStrikesAndBurstsIntoItsSi
     game->Stop();
 }
 
-TEST(ComputerBoulderPushTest, APushThatCannotComeOffIsTakenBackAfterThirtySeconds)
+TEST(ComputerBoulderPushTest, APushThatCannotComeOffEndsOrIsTakenBackAfterThirtySeconds)
 {
-    // Sent at a boulder high on the ridge, where no soldier can climb.
+    // Sent at a boulder high on the ridge, where no soldier can climb: its
+    // walk brings it no nearer and the push ends well before the patience.
     std::vector<Unit*> units;
     auto game = StartRidge({{0, 31.0f, 75.0f}}, &units);
     WorldObject* high = ObjectManager::FindObjectAt(50.0f, 58.0f);
@@ -146,14 +147,22 @@ TEST(ComputerBoulderPushTest, APushThatCannotComeOffIsTakenBackAfterThirtySecond
     ASSERT_TRUE(units[0]->HasOrder(ORDER_PUSH_BOULDER));
     const uint32_t given = gGameClock.GetGameTime();
     HeadlessTurnReport report;
-    while (gGameClock.GetGameTime() - given <= 29000) {
+    while (gGameClock.GetGameTime() - given <= 29000 && units[0]->HasOrder(ORDER_PUSH_BOULDER))
         ASSERT_TRUE(game->RunTurn(&report));
-        AIBoulders::FindPush(0);
-    }
-    EXPECT_TRUE(units[0]->HasOrder(ORDER_PUSH_BOULDER)) << "taken back early";
+    EXPECT_FALSE(units[0]->HasOrder(ORDER_PUSH_BOULDER)) << "still walking at the boulder";
     EXPECT_EQ(high->m_AtRest, 1);
-    while (gGameClock.GetGameTime() - given <= 31000)
-        ASSERT_TRUE(game->RunTurn(&report));
+    // A push still on its pusher's orders once the patience has run out
+    // (held up on its way) is taken back with them.
+    AIBoulders::OrderPush(push);
+    const int32_t at = units[0]->FindOrder(ORDER_PUSH_BOULDER, 1);
+    ASSERT_GE(at, 0);
+    const uint32_t now = gGameClock.GetGameTime();
+    units[0]->GetOrderAt(at)->SetInt(AIBoulders::kPushGivenWord,
+                                     static_cast<int32_t>(now - AIBoulders::kPushPatience + 1));
+    AIBoulders::FindPush(0);
+    EXPECT_TRUE(units[0]->HasOrder(ORDER_PUSH_BOULDER)) << "taken back early";
+    units[0]->GetOrderAt(at)->SetInt(AIBoulders::kPushGivenWord,
+                                     static_cast<int32_t>(now - AIBoulders::kPushPatience));
     AIBoulders::FindPush(0);
     EXPECT_FALSE(units[0]->HasOrder(ORDER_PUSH_BOULDER));
     game->Stop();
