@@ -680,10 +680,16 @@ void ProximityIndex::GetCentreKeyRange(const ProximityRect& rect, uint32_t* x0, 
 
 void ProximityIndex::GetCentreKeyRange(const RectKeys& k, uint32_t* x0, uint32_t* x1, uint32_t* y0, uint32_t* y1) const
 {
-    // A footprint that answers has an edge inside the range, or spans it
-    // from within the largest footprint: its centre lies within the range
-    // widened by the largest footprint.
-    const uint32_t reachX = QuantiseDistance(m_LargestWidth) + 1, reachY = QuantiseDistance(m_LargestHeight) + 1;
+    // A footprint that answers reaches into the range: its low edge key lo
+    // is at most the range's high key, its high edge key hi at least the
+    // range's low key, so its centre key (lo + hi) / 2 lies within
+    // ceil((hi - lo) / 2) of the range. Its keys lie at most the largest
+    // footprint's distance in keys + 2 apart (each edge rounds on its own),
+    // so half of that distance + 2 reaches every centre; the widening by the
+    // whole distance + 1 kept before reaches them too, and the smaller of
+    // the two is taken.
+    const auto reach = [](uint32_t largest) { return std::min(largest + 1, largest / 2 + 2); };
+    const uint32_t reachX = reach(QuantiseDistance(m_LargestWidth)), reachY = reach(QuantiseDistance(m_LargestHeight));
     *x0 = k.minX > reachX ? k.minX - reachX : 0;
     *x1 = k.maxX + reachX;
     *y0 = k.minYKey > reachY ? k.minYKey - reachY : 0;
