@@ -199,8 +199,12 @@ public:
             if (head == NONE || beyondReach(static_cast<uint32_t>(cx), static_cast<uint32_t>(cy)))
                 return true;
             for (uint16_t slot = head; slot != NONE; slot = m_pGridNext[slot / 2u]) {
+                // Most footprints of a cell do not answer: that is tested
+                // first, from the slot's own nodes.
+                if (!Answers(k, slot))
+                    continue;
                 const uint16_t id = m_pNodesX[slot].m_Owner;
-                if (InX(id) || !Answers(k, slot))
+                if (InX(id))
                     continue;
                 SetX(id);
                 if (visit(id, slot) == 0)
@@ -251,8 +255,10 @@ public:
             for (uint32_t cx = x0; cx <= x1; ++cx)
                 for (uint16_t slot = m_pGridHeads[cy * m_GridColumns + cx]; slot != NONE;
                      slot = m_pGridNext[slot / 2u]) {
+                    if (!Answers(k, slot))
+                        continue;
                     const uint16_t id = m_pNodesX[slot].m_Owner;
-                    if (InX(id) || !Answers(k, slot))
+                    if (InX(id))
                         continue;
                     SetX(id);
                     if (visit(id, slot) == 0)
