@@ -32,10 +32,12 @@
 
 namespace {
 
-Z_Vector Flat(const Z_Vector& v) { return Z_Vector(v.x, v.y, 0.0f); }
-float FlatDot(const Z_Vector& a, const Z_Vector& b) { return a.x * b.x + a.y * b.y; }
-float FlatLengthSquared(const Z_Vector& v) { return v.x * v.x + v.y * v.y; }
-float FlatDistanceSquared(const Z_Vector& a, const Z_Vector& b)
+// The small helpers are inlined by hand: the searches below call them per
+// unit met.
+[[gnu::always_inline]] inline Z_Vector Flat(const Z_Vector& v) { return Z_Vector(v.x, v.y, 0.0f); }
+[[gnu::always_inline]] inline float FlatDot(const Z_Vector& a, const Z_Vector& b) { return a.x * b.x + a.y * b.y; }
+[[gnu::always_inline]] inline float FlatLengthSquared(const Z_Vector& v) { return v.x * v.x + v.y * v.y; }
+[[gnu::always_inline]] inline float FlatDistanceSquared(const Z_Vector& a, const Z_Vector& b)
 {
     const float dx = a.x - b.x, dy = a.y - b.y;
     return dx * dx + dy * dy;
@@ -167,12 +169,13 @@ struct NearestTally
     float reachSquared = std::numeric_limits<float>::infinity();
 };
 
+// One unit of the units' pass (pool: the unit pool, null when there is
+// none): 0 ends the pass (a NaN distance: the ordered query decides).
 template <class Search>
-int32_t NearestTallyUnit(uint32_t id, void* user)
+[[gnu::always_inline]] inline int32_t NearestTallyUnit(NearestTally<Search>* t, Unit* pool, uint32_t id)
 {
-    auto* t = static_cast<NearestTally<Search>*>(user);
     Search* s = t->search;
-    Unit* x = UnitManager::GetUnit(id);
+    Unit* x = pool != nullptr ? pool + id : nullptr;
     float d2 = 0.0f;
     if (x == nullptr || !x->IsInUse() || !s->MayTake(x, &d2))
         return 1;
@@ -196,7 +199,10 @@ void NearestUnitInRect(Search* s, const ProximityRect& rect, ProximityIndex::Cal
 {
     const Search start = *s;
     NearestTally<Search> tally{s, false, gUnitProximity.GetRectKeys(rect), 0};
-    gUnitProximity.QueryRectAnyOrder(NearestTallyUnit<Search>, &tally, rect);
+    Unit* const pool = UnitManager::GetUnit(0);
+    gUnitProximity.VisitRectAnyOrder(tally.keys, [&](uint16_t id, uint16_t) __attribute__((always_inline)) {
+        return NearestTallyUnit(&tally, pool, id);
+    });
     if (!tally.tied)
         return;
     *s = start;
@@ -215,8 +221,11 @@ void NearestUnitInRectFrom(Search* s, const ProximityRect& rect, const Z_Vector&
 {
     const Search start = *s;
     NearestTally<Search> tally{s, false, gUnitProximity.GetRectKeys(rect), 0};
-    gUnitProximity.QueryRectNearFirst(NearestTallyUnit<Search>, &tally, rect, from.x, from.y, &tally.reachSquared,
-                                      ahead);
+    Unit* const pool = UnitManager::GetUnit(0);
+    gUnitProximity.VisitRectNearFirst(tally.keys, from.x, from.y, &tally.reachSquared, ahead,
+                                      [&](uint16_t id, uint16_t) __attribute__((always_inline)) {
+                                          return NearestTallyUnit(&tally, pool, id);
+                                      });
     if (!tally.tied)
         return;
     *s = start;
@@ -236,7 +245,7 @@ struct AvoidSearch
     float radius;
     GameObject* object;
 
-    bool MayTake(const Unit* x, float* d2) const;
+    [[gnu::always_inline]] inline bool MayTake(const Unit* x, float* d2) const;
     bool HasNearest() const { return kind != 0; }
     void Take(Unit* x, float d2)
     {
@@ -248,7 +257,7 @@ struct AvoidSearch
     }
 };
 
-bool AvoidSkipsUnit(const Unit* m, const Unit* x)
+[[gnu::always_inline]] inline bool AvoidSkipsUnit(const Unit* m, const Unit* x)
 {
     if (x == m || x == m->m_pRider || x == m->m_pMount)
         return true;
@@ -279,7 +288,7 @@ void AvoidConsider(AvoidSearch* s, GameObject* o, int32_t kind, float radius)
 // distances are left to the callers). Tested before AvoidSkipsUnit, which
 // reads more of the unit and does not change the answer for a unit that
 // cannot be taken anyway.
-bool AvoidMayTake(const AvoidSearch* s, const Unit* x, float* d2)
+[[gnu::always_inline]] inline bool AvoidMayTake(const AvoidSearch* s, const Unit* x, float* d2)
 {
     const Z_Vector rel(x->m_Position.x - s->position.x, x->m_Position.y - s->position.y, 0.0f);
     if (FlatDot(s->toNode, rel) <= 0.0f)
@@ -288,7 +297,7 @@ bool AvoidMayTake(const AvoidSearch* s, const Unit* x, float* d2)
     return s->kind == 0 || !(*d2 > s->best);
 }
 
-bool AvoidSearch::MayTake(const Unit* x, float* d2) const
+[[gnu::always_inline]] inline bool AvoidSearch::MayTake(const Unit* x, float* d2) const
 {
     return AvoidMayTake(this, x, d2) && !AvoidSkipsUnit(mover, x);
 }
@@ -349,7 +358,7 @@ struct BesideSearch
     // Not farther than the nearest so far (tested first: it reads least of
     // the unit), and neither the obstacle nor the mover with its rider or
     // mount.
-    bool MayTake(const Unit* x, float* d2) const
+    [[gnu::always_inline]] bool MayTake(const Unit* x, float* d2) const
     {
         *d2 = FlatDistanceSquared(x->m_Position, mover->m_Position);
         if (found != nullptr && *d2 > best)

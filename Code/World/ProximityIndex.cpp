@@ -680,10 +680,16 @@ void ProximityIndex::GetCentreKeyRange(const ProximityRect& rect, uint32_t* x0, 
 
 void ProximityIndex::GetCentreKeyRange(const RectKeys& k, uint32_t* x0, uint32_t* x1, uint32_t* y0, uint32_t* y1) const
 {
-    // A footprint that answers has an edge inside the range, or spans it
-    // from within the largest footprint: its centre lies within the range
-    // widened by the largest footprint.
-    const uint32_t reachX = QuantiseDistance(m_LargestWidth) + 1, reachY = QuantiseDistance(m_LargestHeight) + 1;
+    // A footprint that answers reaches into the range: its low edge key lo
+    // is at most the range's high key, its high edge key hi at least the
+    // range's low key, so its centre key (lo + hi) / 2 lies within
+    // ceil((hi - lo) / 2) of the range. Its keys lie at most the largest
+    // footprint's distance in keys + 2 apart (each edge rounds on its own),
+    // so half of that distance + 2 reaches every centre; the widening by the
+    // whole distance + 1 kept before reaches them too, and the smaller of
+    // the two is taken.
+    const auto reach = [](uint32_t largest) { return std::min(largest + 1, largest / 2 + 2); };
+    const uint32_t reachX = reach(QuantiseDistance(m_LargestWidth)), reachY = reach(QuantiseDistance(m_LargestHeight));
     *x0 = k.minX > reachX ? k.minX - reachX : 0;
     *x1 = k.maxX + reachX;
     *y0 = k.minYKey > reachY ? k.minYKey - reachY : 0;
@@ -701,31 +707,11 @@ void ProximityIndex::GetCentreCellRange(const RectKeys& k, uint32_t* x0, uint32_
     *y1 = *y1 / m_GridCellKeys < m_GridRows ? *y1 / m_GridCellKeys : m_GridRows - 1;
 }
 
-template <typename Visit>
-void ProximityIndex::VisitRectAnyOrder(const ProximityRect& rect, Visit visit)
+void ProximityIndex::QueryRectAnyOrder(Callback callback, void* user, const ProximityRect& rect)
 {
     if (!IsInitialised())
         return;
-    const RectKeys k = KeysOf(rect);
-    uint32_t x0, x1, y0, y1;
-    GetCentreCellRange(k, &x0, &x1, &y0, &y1);
-    ClearSet(m_EpochX);
-    for (uint32_t cy = y0; cy <= y1; ++cy)
-        for (uint32_t cx = x0; cx <= x1; ++cx)
-            for (uint16_t slot = m_pGridHeads[cy * m_GridColumns + cx]; slot != NONE;
-                 slot = m_pGridNext[slot / 2u]) {
-                const uint16_t id = m_pNodesX[slot].m_Owner;
-                if (InX(id) || !Answers(k, slot))
-                    continue;
-                SetX(id);
-                if (visit(id, slot) == 0)
-                    return;
-            }
-}
-
-void ProximityIndex::QueryRectAnyOrder(Callback callback, void* user, const ProximityRect& rect)
-{
-    VisitRectAnyOrder(rect, [&](uint16_t id, uint16_t) { return callback(id, user); });
+    VisitRectAnyOrder(KeysOf(rect), [&](uint16_t id, uint16_t) { return callback(id, user); });
 }
 
 void ProximityIndex::QueryRectNearFirst(Callback callback, void* user, const ProximityRect& rect, float x, float y,
@@ -733,105 +719,15 @@ void ProximityIndex::QueryRectNearFirst(Callback callback, void* user, const Pro
 {
     if (!IsInitialised())
         return;
-    const RectKeys k = KeysOf(rect);
-    uint32_t x0, x1, y0, y1;
-    GetCentreCellRange(k, &x0, &x1, &y0, &y1);
-    if (x0 > x1 || y0 > y1)
-        return;
-    // A footprint's centre key lies within a few keys of its object's
-    // position, or within half the footprint of it where the map's edge
-    // clips the footprint (a unit placed inside a building keeps the keys
-    // of where it was filed: its footprint is judged by its cell only, never
-    // by its own keys); a cell's box widened by that much holds the
-    // positions of the objects filed in it (the last column and row hold
-    // every centre beyond them too). Objects without a position (not a
-    // number) are filed at the map's corner: cell 0 is always visited.
-    const float cellWorld = static_cast<float>(m_GridCellKeys) * m_Quantum;
-    const float margin = 0.5f * (m_LargestWidth > m_LargestHeight ? m_LargestWidth : m_LargestHeight) +
-                         4.0f * m_Quantum + 0.05f;
-    // An object off the map is filed at its edge: nearer to a point on the
-    // map than it stands, but not to a point off it, where no cell is passed
-    // over.
-    const bool onMap = x >= 0.0f && x <= m_WorldWidth && y >= 0.0f && y <= m_WorldHeight;
-    const float far = std::numeric_limits<float>::infinity();
-    const float ax = ahead != nullptr ? ahead[0] : 0.0f, ay = ahead != nullptr ? ahead[1] : 0.0f;
-    const auto beyondReach = [&](uint32_t cx, uint32_t cy) __attribute__((always_inline)) {
-        if (!onMap || (cx == 0 && cy == 0))
-            return false;
-        const float bx0 = static_cast<float>(cx) * cellWorld - margin;
-        const float by0 = static_cast<float>(cy) * cellWorld - margin;
-        const float bx1 = cx + 1 >= m_GridColumns ? far : bx0 + cellWorld + 2.0f * margin;
-        const float by1 = cy + 1 >= m_GridRows ? far : by0 + cellWorld + 2.0f * margin;
-        const float dx = x < bx0 ? bx0 - x : (x > bx1 ? x - bx1 : 0.0f);
-        const float dy = y < by0 ? by0 - y : (y > by1 ? y - by1 : 0.0f);
-        if (dx * dx + dy * dy > *reachSquared)
-            return true;
-        // Objects off the map lie beyond the cells of its edges.
-        if (ahead == nullptr || cx == 0 || cy == 0 || bx1 == far || by1 == far)
-            return false;
-        // The farthest ahead any position in the box lies.
-        const float fx = (ax > 0.0f ? bx1 : bx0) - x, fy = (ay > 0.0f ? by1 : by0) - y;
-        return ax * fx + ay * fy + 1.0e-5f * (std::fabs(ax * fx) + std::fabs(ay * fy)) < 0.0f;
-    };
-    uint32_t px = Quantise(Clamp(x, m_WorldWidth)) / m_GridCellKeys;
-    uint32_t py = Quantise(Clamp(y, m_WorldHeight)) / m_GridCellKeys;
-    // A point on the map in its own cell lies within half a key of that
-    // cell: every cell of ring r round it lies at least (r - 1) cells less
-    // the margin away, and once that is beyond the reach so is every
-    // later ring (but for cell 0, always visited).
-    const bool ownCell = onMap && px >= x0 && px <= x1 && py >= y0 && py <= y1;
-    const auto ringsBeyondReach = [&](int32_t r) {
-        const float gap = static_cast<float>(r - 1) * cellWorld - margin - m_Quantum;
-        return ownCell && gap > 0.0f && gap * gap > *reachSquared;
-    };
-    px = px < x0 ? x0 : (px > x1 ? x1 : px);
-    py = py < y0 ? y0 : (py > y1 ? y1 : py);
-    const auto visitCell = [&](int32_t cx, int32_t cy) __attribute__((always_inline)) {
-        const uint16_t head = m_pGridHeads[static_cast<uint32_t>(cy) * m_GridColumns + static_cast<uint32_t>(cx)];
-        if (head == NONE || beyondReach(static_cast<uint32_t>(cx), static_cast<uint32_t>(cy)))
-            return true;
-        for (uint16_t slot = head; slot != NONE; slot = m_pGridNext[slot / 2u]) {
-            const uint16_t id = m_pNodesX[slot].m_Owner;
-            if (InX(id) || !Answers(k, slot))
-                continue;
-            SetX(id);
-            if (callback(id, user) == 0)
-                return false;
-        }
-        return true;
-    };
-    // Square rings of cells round (px, py), clipped to the range.
-    const int32_t ix0 = static_cast<int32_t>(x0), ix1 = static_cast<int32_t>(x1);
-    const int32_t iy0 = static_cast<int32_t>(y0), iy1 = static_cast<int32_t>(y1);
-    const int32_t ipx = static_cast<int32_t>(px), ipy = static_cast<int32_t>(py);
-    const int32_t rings = std::max(std::max(ipx - ix0, ix1 - ipx), std::max(ipy - iy0, iy1 - ipy));
-    ClearSet(m_EpochX);
-    for (int32_t r = 0; r <= rings; ++r) {
-        if (ringsBeyondReach(r)) {
-            if (ix0 == 0 && iy0 == 0 && std::max(ipx, ipy) >= r)
-                visitCell(0, 0);
-            return;
-        }
-        const int32_t left = ipx - r, right = ipx + r;
-        const int32_t cx0 = std::max(left, ix0), cx1 = std::min(right, ix1);
-        for (int32_t cy = std::max(ipy - r, iy0); cy <= std::min(ipy + r, iy1); ++cy) {
-            if (cy == ipy - r || cy == ipy + r) {
-                for (int32_t cx = cx0; cx <= cx1; ++cx)
-                    if (!visitCell(cx, cy))
-                        return;
-            } else {
-                if (left >= ix0 && !visitCell(left, cy))
-                    return;
-                if (r > 0 && right <= ix1 && !visitCell(right, cy))
-                    return;
-            }
-        }
-    }
+    VisitRectNearFirst(KeysOf(rect), x, y, reachSquared, ahead,
+                       [&](uint16_t id, uint16_t) { return callback(id, user); });
 }
 
 void ProximityIndex::QueryRectSlotsAnyOrder(SlotCallback callback, void* user, const ProximityRect& rect)
 {
-    VisitRectAnyOrder(rect, [&](uint16_t id, uint16_t slot) { return callback(id, slot, user); });
+    if (!IsInitialised())
+        return;
+    VisitRectAnyOrder(KeysOf(rect), [&](uint16_t id, uint16_t slot) { return callback(id, slot, user); });
 }
 
 void ProximityIndex::QueryPoint(Callback callback, void* user, float x, float y)

@@ -19,7 +19,10 @@
 // Queries must not run inside another query's callback on the same index.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 class GameObject;
 
@@ -131,6 +134,137 @@ public:
     void GetCentreKeyRange(const RectKeys& keys, uint32_t* x0, uint32_t* x1, uint32_t* y0, uint32_t* y1) const;
     void GetCentreCellRange(const RectKeys& keys, uint32_t* x0, uint32_t* x1, uint32_t* y0, uint32_t* y1) const;
     bool FootprintAnswers(const RectKeys& keys, uint16_t slot) const { return Answers(keys, slot); }
+    // QueryRectNearFirst's visits, visit(id, slot) inlined: until it answers 0.
+    // The rectangle is given by its keys (GetRectKeys).
+    template <typename Visit>
+    void VisitRectNearFirst(const RectKeys& k, float x, float y, const float* reachSquared, const float* ahead,
+                            Visit visit)
+    {
+        if (!IsInitialised())
+            return;
+        uint32_t x0, x1, y0, y1;
+        GetCentreCellRange(k, &x0, &x1, &y0, &y1);
+        if (x0 > x1 || y0 > y1)
+            return;
+        // A footprint's centre key lies within a few keys of its object's
+        // position, or within half the footprint of it where the map's edge
+        // clips the footprint (a unit placed inside a building keeps the keys
+        // of where it was filed: its footprint is judged by its cell only, never
+        // by its own keys); a cell's box widened by that much holds the
+        // positions of the objects filed in it (the last column and row hold
+        // every centre beyond them too). Objects without a position (not a
+        // number) are filed at the map's corner: cell 0 is always visited.
+        const float cellWorld = static_cast<float>(m_GridCellKeys) * m_Quantum;
+        const float margin = 0.5f * (m_LargestWidth > m_LargestHeight ? m_LargestWidth : m_LargestHeight) +
+                             4.0f * m_Quantum + 0.05f;
+        // An object off the map is filed at its edge: nearer to a point on the
+        // map than it stands, but not to a point off it, where no cell is passed
+        // over.
+        const bool onMap = x >= 0.0f && x <= m_WorldWidth && y >= 0.0f && y <= m_WorldHeight;
+        const float far = std::numeric_limits<float>::infinity();
+        const float ax = ahead != nullptr ? ahead[0] : 0.0f, ay = ahead != nullptr ? ahead[1] : 0.0f;
+        const auto beyondReach = [&](uint32_t cx, uint32_t cy) __attribute__((always_inline)) {
+            if (!onMap || (cx == 0 && cy == 0))
+                return false;
+            const float bx0 = static_cast<float>(cx) * cellWorld - margin;
+            const float by0 = static_cast<float>(cy) * cellWorld - margin;
+            const float bx1 = cx + 1 >= m_GridColumns ? far : bx0 + cellWorld + 2.0f * margin;
+            const float by1 = cy + 1 >= m_GridRows ? far : by0 + cellWorld + 2.0f * margin;
+            const float dx = x < bx0 ? bx0 - x : (x > bx1 ? x - bx1 : 0.0f);
+            const float dy = y < by0 ? by0 - y : (y > by1 ? y - by1 : 0.0f);
+            if (dx * dx + dy * dy > *reachSquared)
+                return true;
+            // Objects off the map lie beyond the cells of its edges.
+            if (ahead == nullptr || cx == 0 || cy == 0 || bx1 == far || by1 == far)
+                return false;
+            // The farthest ahead any position in the box lies.
+            const float fx = (ax > 0.0f ? bx1 : bx0) - x, fy = (ay > 0.0f ? by1 : by0) - y;
+            return ax * fx + ay * fy + 1.0e-5f * (std::fabs(ax * fx) + std::fabs(ay * fy)) < 0.0f;
+        };
+        uint32_t px = Quantise(ClampTo(x, m_WorldWidth)) / m_GridCellKeys;
+        uint32_t py = Quantise(ClampTo(y, m_WorldHeight)) / m_GridCellKeys;
+        // A point on the map in its own cell lies within half a key of that
+        // cell: every cell of ring r round it lies at least (r - 1) cells less
+        // the margin away, and once that is beyond the reach so is every
+        // later ring (but for cell 0, always visited).
+        const bool ownCell = onMap && px >= x0 && px <= x1 && py >= y0 && py <= y1;
+        const auto ringsBeyondReach = [&](int32_t r) {
+            const float gap = static_cast<float>(r - 1) * cellWorld - margin - m_Quantum;
+            return ownCell && gap > 0.0f && gap * gap > *reachSquared;
+        };
+        px = px < x0 ? x0 : (px > x1 ? x1 : px);
+        py = py < y0 ? y0 : (py > y1 ? y1 : py);
+        const auto visitCell = [&](int32_t cx, int32_t cy) __attribute__((always_inline)) {
+            const uint16_t head = m_pGridHeads[static_cast<uint32_t>(cy) * m_GridColumns + static_cast<uint32_t>(cx)];
+            if (head == NONE || beyondReach(static_cast<uint32_t>(cx), static_cast<uint32_t>(cy)))
+                return true;
+            for (uint16_t slot = head; slot != NONE; slot = m_pGridNext[slot / 2u]) {
+                // Most footprints of a cell do not answer: that is tested
+                // first, from the slot's own nodes.
+                if (!Answers(k, slot))
+                    continue;
+                const uint16_t id = m_pNodesX[slot].m_Owner;
+                if (InX(id))
+                    continue;
+                SetX(id);
+                if (visit(id, slot) == 0)
+                    return false;
+            }
+            return true;
+        };
+        // Square rings of cells round (px, py), clipped to the range.
+        const int32_t ix0 = static_cast<int32_t>(x0), ix1 = static_cast<int32_t>(x1);
+        const int32_t iy0 = static_cast<int32_t>(y0), iy1 = static_cast<int32_t>(y1);
+        const int32_t ipx = static_cast<int32_t>(px), ipy = static_cast<int32_t>(py);
+        const int32_t rings = std::max(std::max(ipx - ix0, ix1 - ipx), std::max(ipy - iy0, iy1 - ipy));
+        ClearSet(m_EpochX);
+        for (int32_t r = 0; r <= rings; ++r) {
+            if (ringsBeyondReach(r)) {
+                if (ix0 == 0 && iy0 == 0 && std::max(ipx, ipy) >= r)
+                    visitCell(0, 0);
+                return;
+            }
+            const int32_t left = ipx - r, right = ipx + r;
+            const int32_t cx0 = std::max(left, ix0), cx1 = std::min(right, ix1);
+            for (int32_t cy = std::max(ipy - r, iy0); cy <= std::min(ipy + r, iy1); ++cy) {
+                if (cy == ipy - r || cy == ipy + r) {
+                    for (int32_t cx = cx0; cx <= cx1; ++cx)
+                        if (!visitCell(cx, cy))
+                            return;
+                } else {
+                    if (left >= ix0 && !visitCell(left, cy))
+                        return;
+                    if (r > 0 && right <= ix1 && !visitCell(right, cy))
+                        return;
+                }
+            }
+        }
+    }
+
+    // QueryRectAnyOrder's visits, visit(id, slot) inlined: until it answers 0.
+    // The rectangle is given by its keys (GetRectKeys).
+    template <typename Visit>
+    void VisitRectAnyOrder(const RectKeys& k, Visit visit)
+    {
+        if (!IsInitialised())
+            return;
+        uint32_t x0, x1, y0, y1;
+        GetCentreCellRange(k, &x0, &x1, &y0, &y1);
+        ClearSet(m_EpochX);
+        for (uint32_t cy = y0; cy <= y1; ++cy)
+            for (uint32_t cx = x0; cx <= x1; ++cx)
+                for (uint16_t slot = m_pGridHeads[cy * m_GridColumns + cx]; slot != NONE;
+                     slot = m_pGridNext[slot / 2u]) {
+                    if (!Answers(k, slot))
+                        continue;
+                    const uint16_t id = m_pNodesX[slot].m_Owner;
+                    if (InX(id))
+                        continue;
+                    SetX(id);
+                    if (visit(id, slot) == 0)
+                        return;
+                }
+    }
     // Whether the slot's footprint answers the square of half-size `half`
     // around every point within `slack` of (x, y) on each axis, the square's
     // ends worked out in float as the callers do: on each axis an edge lies a
@@ -273,8 +407,13 @@ private:
         return lo >= kU && lo < kMin && hi > kMax && hi <= kV;
     }
     void QueryRectIn(Callback callback, void* user, const ProximityRect& rect, bool untilZero);
-    template <typename Visit>
-    void VisitRectAnyOrder(const ProximityRect& rect, Visit visit);
+    // v clamped to 0..limit; a value that is not a number counts as 0.
+    static float ClampTo(float v, float limit)
+    {
+        if (!(v >= 0.0f))
+            return 0.0f;
+        return v > limit ? limit : v;
+    }
     // The grid of footprint centres (cells of m_GridCellKeys keys a side):
     // per cell the head of a list of slots, per slot (by slot / 2) its cell
     // and list links.

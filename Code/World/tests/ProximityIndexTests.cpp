@@ -317,6 +317,50 @@ TEST(ProximityIndexTest, LargestFootprintNeverShrinks)
     EXPECT_EQ(Rect(p, 290, 290, 291, 291), (std::vector<uint32_t>{2}));
 }
 
+// The grid queries look for footprint centres only as far round a
+// rectangle as half the largest footprint reaches: footprints as wide as
+// the largest one that just reach into a small rectangle from each side,
+// at offsets finer than a key on a map whose keys round, are found by them
+// as the walk of the edge lists finds them.
+TEST(ProximityIndexTest, GridQueriesFindFootprintsThatJustReachIntoTheRectangle)
+{
+    for (const float half : {0.0f, 0.003f, 0.37f, 0.5f, 1.25f, 7.9f}) {
+        ProximityIndex p;
+        p.Init(700.3f, 611.7f, 5.0f, 128, 128, 2.0f);
+        std::vector<std::unique_ptr<Obj>> objects;
+        uint32_t id = 0;
+        const float x0 = 300.0f, x1 = 300.9f, y0 = 200.0f, y1 = 200.4f;
+        for (int32_t i = 0; i < 8; ++i) {
+            const float fine = 0.0013f * static_cast<float>(i);
+            // Touching the rectangle from the left, the right, below, above
+            // and at a corner, each a hair inside or outside.
+            for (const float d : {-fine, fine}) {
+                objects.push_back(std::make_unique<Obj>(x0 - half + d, 200.2f, half, half));
+                objects.push_back(std::make_unique<Obj>(x1 + half + d, 200.2f, half, half));
+                objects.push_back(std::make_unique<Obj>(300.5f, y0 - half + d, half, half));
+                objects.push_back(std::make_unique<Obj>(300.5f, y1 + half + d, half, half));
+                objects.push_back(std::make_unique<Obj>(x1 + half + d, y1 + half - d, half, half));
+            }
+        }
+        for (auto& o : objects)
+            ASSERT_EQ(p.AddObject(&o->o, id++), 1);
+        std::vector<uint32_t> walked = Rect(p, x0, y0, x1, y1);
+        std::sort(walked.begin(), walked.end());
+        ASSERT_FALSE(walked.empty()) << half;
+        EXPECT_EQ(RectAnyOrder(p, x0, y0, x1, y1, false), walked) << half;
+        std::vector<uint32_t> ordered = RectWalkOrder(p, x0, y0, x1, y1);
+        std::sort(ordered.begin(), ordered.end());
+        EXPECT_EQ(ordered, walked) << half;
+        uint32_t cx0 = 0, cx1 = 0, cy0 = 0, cy1 = 0;
+        p.GetCentreKeyRange(ProximityRect{x0, y0, x1, y1}, &cx0, &cx1, &cy0, &cy1);
+        for (uint32_t answer : walked) {
+            uint32_t kx = 0, ky = 0;
+            p.GetFootprintCentreKeys(static_cast<uint16_t>(objects[answer]->o.m_ProximitySlot), &kx, &ky);
+            EXPECT_TRUE(kx >= cx0 && kx <= cx1 && ky >= cy0 && ky <= cy1) << half << " " << answer;
+        }
+    }
+}
+
 // Keys of one rectangle carried from one index to another over the same
 // map: the ranges are alike, the reach of spanning footprints is each
 // index's own; over another map they are worked out afresh. A coordinate
