@@ -138,15 +138,28 @@ struct ScanContext
     Unit* self;
 };
 
+// Whether the unit is one the filter looks at beyond its first step:
+// another unit in play that is an enemy, or a herd horse of nobody allied.
+// The filter changes nothing for the others.
+bool AcquireIsOpponent(const Unit* q, const Unit* t)
+{
+    if (t == nullptr || t == q || !t->IsInUse())
+        return false;
+    return PlayerManager::AreEnemies(q->m_Owner, t->m_Owner) ||
+           (t->m_Kind == KIND_HERD_HORSE && !PlayerManager::AreAllies(q->m_Owner, t->m_Owner));
+}
+
+int32_t AcquireKeepOpponent(uint32_t id, void* user)
+{
+    return AcquireIsOpponent(static_cast<ScanContext*>(user)->self, UnitManager::GetUnit(id)) ? 1 : 0;
+}
+
 int32_t AcquireOfferCandidate(uint32_t id, void* user)
 {
     Unit* q = static_cast<ScanContext*>(user)->self;
     Unit* t = UnitManager::GetUnit(id);
-    if (t == nullptr || t == q || !t->IsInUse())
-        return 0;
     // 1. Enemies, and herd horses of nobody allied.
-    if (!PlayerManager::AreEnemies(q->m_Owner, t->m_Owner) &&
-        !(t->m_Kind == KIND_HERD_HORSE && !PlayerManager::AreAllies(q->m_Owner, t->m_Owner)))
+    if (!AcquireIsOpponent(q, t))
         return 0;
     t->m_TargetScore = 0.0f;
     if (t->IsDead())
@@ -546,7 +559,7 @@ struct HelpCallMemory
         const uint32_t c = key > key0 ? (key - key0) / cellKeys : 0;
         return c < kGridSide ? c : kGridSide - 1;
     }
-    void BuildRegion(const ProximityRect& rings);
+    void BuildRegion(const ProximityRect& rings, const HelpCall& call);
     // The unsettled units whose footprints answer the box (without those
     // settled while the pool has no node, with passWaiting), when the region
     // serves it; false when the box lies outside the region.
@@ -558,11 +571,20 @@ HelpCallMemory sHelpMemory;
 std::vector<RingCandidate> sRingCandidates;
 std::vector<uint64_t> sRingOrder;
 
-int32_t AcquireFileRegionUnit(uint32_t id, uint16_t slot, void*)
+int32_t AcquireFileRegionUnit(uint32_t id, uint16_t slot, void* user)
 {
     HelpCallMemory& m = sHelpMemory;
     if (m.IsSettled(id) || m.entryCount >= UNIT_POOL_CAPACITY)
         return 1;
+    // A unit the rings would turn away when they meet it is settled now: it
+    // stays turned away for the rest of the call (see above), and the rings
+    // pass over it.
+    const HelpCall& call = *static_cast<const HelpCall*>(user);
+    Unit* h = UnitManager::GetUnit(id);
+    if (!AcquireMayEverRespond(h, call) || !AcquireIsSuitableResponder(h, call)) {
+        m.Settle(id);
+        return 1;
+    }
     uint32_t kx = 0, ky = 0;
     gUnitProximity.GetFootprintCentreKeys(slot, &kx, &ky);
     const uint32_t cell = m.CellOf(ky, m.keyY0) * HelpCallMemory::kGridSide + m.CellOf(kx, m.keyX0);
@@ -571,7 +593,7 @@ int32_t AcquireFileRegionUnit(uint32_t id, uint16_t slot, void*)
     return 1;
 }
 
-void HelpCallMemory::BuildRegion(const ProximityRect& rings)
+void HelpCallMemory::BuildRegion(const ProximityRect& rings, const HelpCall& call)
 {
     if (!active)
         return;
@@ -586,7 +608,7 @@ void HelpCallMemory::BuildRegion(const ProximityRect& rings)
     entryCount = 0;
     for (uint16_t& h : heads)
         h = kNone;
-    gUnitProximity.QueryRectSlotsAnyOrder(AcquireFileRegionUnit, nullptr, wide);
+    gUnitProximity.QueryRectSlotsAnyOrder(AcquireFileRegionUnit, const_cast<HelpCall*>(&call), wide);
     region = rings;
     hasRegion = true;
 }
@@ -811,6 +833,15 @@ float EstimateKillTime(Unit* a, Unit* d, int32_t ranged, int32_t travel)
     else
         a->GetWeaponRange(&lo, &hi);
     const float d2 = CombatDistance2(a->m_Position, at);
+    // The damage only reads; a weapon that does none (a unit without a
+    // ranged one) needs no look along the line. The walk's check keeps its
+    // place: it remembers the regions found too far.
+    const int32_t selector = ranged ? 1 : 0;
+    const float height = a->m_Position.z;
+    const float rate = ranged ? UnitManager::GetAnim2Rate(a->m_Kind) : UnitManager::GetAnim0Rate(a->m_Kind);
+    const float dps =
+        a->GetWeaponDamage(selector, &height) * d->GetDamageFactor(a->GetWeaponDamageType(selector)) * rate;
+    const bool harmless = dps <= 0.0f;
     if (a->m_WatchAfterMove) {
         float reach = sight > AcquireRangedMax(a) ? sight : AcquireRangedMax(a);
         if (!ranged) {
@@ -819,21 +850,16 @@ float EstimateKillTime(Unit* a, Unit* d, int32_t ranged, int32_t travel)
             reach += a->GetFootprintRadius() + d->GetFootprintRadius();
             if (d2 > reach * reach)
                 return -1.0f;
-        } else if (!a->m_InBuilding && !a->HasLineOfSight(at, 1)) {
+        } else if (harmless || (!a->m_InBuilding && !a->HasLineOfSight(at, 1))) {
             return -1.0f;
         }
     } else if (!ranged) {
         if (travel && IsDetourTooLong(a, at.x, at.y))
             return -1.0f;
-    } else if (!a->m_InBuilding && !a->HasLineOfSight(at, 1)) {
+    } else if (harmless || (!a->m_InBuilding && !a->HasLineOfSight(at, 1))) {
         return -1.0f;
     }
-    const int32_t selector = ranged ? 1 : 0;
-    const float height = a->m_Position.z;
-    const float rate = ranged ? UnitManager::GetAnim2Rate(a->m_Kind) : UnitManager::GetAnim0Rate(a->m_Kind);
-    const float dps =
-        a->GetWeaponDamage(selector, &height) * d->GetDamageFactor(a->GetWeaponDamageType(selector)) * rate;
-    if (dps <= 0.0f)
+    if (harmless)
         return -1.0f;
     float t = static_cast<float>(d->m_Health) / 65536.0f / dps;
     if (!travel)
@@ -959,7 +985,9 @@ void Unit::ScanForTargets()
         return;
     ScanContext context{this};
     const ProximityRect box{m_Position.x - r, m_Position.y - r, m_Position.x + r, m_Position.y + r};
-    gUnitProximity.QueryRectInWalkOrder(AcquireOfferCandidate, &context, box);
+    // The crowd around a unit is mostly its own side: only opponents are put
+    // in the walk's order.
+    gUnitProximity.QueryRectInWalkOrder(AcquireOfferCandidate, &context, box, AcquireKeepOpponent);
     ChooseTarget();
 }
 
@@ -1223,7 +1251,7 @@ void Unit::CallForHelp(Unit* attacker)
             rings.y1 = std::fmax(rings.y1, at.y + half);
         }
         sHelpMemory.CheckIndex();
-        sHelpMemory.BuildRegion(rings);
+        sHelpMemory.BuildRegion(rings, call);
     }
     for (uint32_t i = 0; i < first; ++i)
         AcquireScanRing(responders[i]->m_Position, UnitKindData::GetCallForHelpRadius(responders[i]->m_pClanData), call,
