@@ -136,6 +136,10 @@ bool AcquireMayFindTargets(const Unit* q)
 struct ScanContext
 {
     Unit* self;
+    // The owners up to the neutral one that are self's enemies, and those
+    // not allied with it, as bits: the scan asks for each unit it meets.
+    uint32_t enemyOwners;
+    uint32_t unalliedOwners;
 };
 
 // Whether the unit is one the filter looks at beyond its first step:
@@ -151,7 +155,15 @@ bool AcquireIsOpponent(const Unit* q, const Unit* t)
 
 int32_t AcquireKeepOpponent(uint32_t id, void* user)
 {
-    return AcquireIsOpponent(static_cast<ScanContext*>(user)->self, UnitManager::GetUnit(id)) ? 1 : 0;
+    const ScanContext* c = static_cast<const ScanContext*>(user);
+    const Unit* t = UnitManager::GetUnit(id);
+    if (t == nullptr || t == c->self || !t->IsInUse())
+        return 0;
+    const int32_t owner = t->m_Owner;
+    if (owner < 0 || owner > UNIT_NEUTRAL_OWNER)
+        return AcquireIsOpponent(c->self, t) ? 1 : 0;
+    const uint32_t bit = 1u << owner;
+    return (c->enemyOwners & bit) != 0 || (t->m_Kind == KIND_HERD_HORSE && (c->unalliedOwners & bit) != 0) ? 1 : 0;
 }
 
 int32_t AcquireOfferCandidate(uint32_t id, void* user)
@@ -710,12 +722,14 @@ AnswerRepeat AcquireAnswerRepeat(Unit* h, const HelpCall& call, const AnswerStar
 size_t AcquireGatherRing(const ProximityRect& box, const ProximityIndex::RectKeys& keys, bool passWaiting,
                          const HelpCall& call, size_t base)
 {
-    if (!sHelpMemory.Gather(box, keys, passWaiting, &sRingCandidates))
+    // The region files only units that may answer the call.
+    const bool fromRegion = sHelpMemory.Gather(box, keys, passWaiting, &sRingCandidates);
+    if (!fromRegion)
         gUnitProximity.QueryRectSlotsAnyOrder(AcquireCollectCandidate, &passWaiting, box);
     size_t count = 0;
     for (size_t i = base; i < sRingCandidates.size(); ++i) {
         Unit* h = sRingCandidates[i].unit;
-        if (!AcquireMayEverRespond(h, call)) {
+        if (!fromRegion && !AcquireMayEverRespond(h, call)) {
             if (h != nullptr)
                 sHelpMemory.Settle(h->GetPoolIndex());
             continue;
@@ -983,7 +997,11 @@ void Unit::ScanForTargets()
     // Among allies alone the scan finds nothing (and changes nothing).
     if (!AcquireMayFindTargets(this))
         return;
-    ScanContext context{this};
+    ScanContext context{this, 0, 0};
+    for (int32_t p = 0; p <= UNIT_NEUTRAL_OWNER; ++p) {
+        context.enemyOwners |= PlayerManager::AreEnemies(m_Owner, p) ? 1u << p : 0u;
+        context.unalliedOwners |= PlayerManager::AreAllies(m_Owner, p) ? 0u : 1u << p;
+    }
     const ProximityRect box{m_Position.x - r, m_Position.y - r, m_Position.x + r, m_Position.y + r};
     // The crowd around a unit is mostly its own side: only opponents are put
     // in the walk's order.
