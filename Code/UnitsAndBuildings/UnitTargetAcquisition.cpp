@@ -583,6 +583,31 @@ HelpCallMemory sHelpMemory;
 std::vector<RingCandidate> sRingCandidates;
 std::vector<uint64_t> sRingOrder;
 
+// AcquireMayEverRespond for the units of a region, which asks who is
+// allied with the victim's owner once per call.
+struct RegionFiling
+{
+    const HelpCall* call;
+    // The owners up to the neutral one allied with the victim's, as bits.
+    uint32_t alliedOwners;
+
+    explicit RegionFiling(const HelpCall& c) : call(&c), alliedOwners(0)
+    {
+        for (int32_t p = 0; p <= UNIT_NEUTRAL_OWNER; ++p)
+            alliedOwners |= PlayerManager::AreAllies(p, c.victimOwner) ? 1u << p : 0u;
+    }
+    bool MayEverRespond(Unit* h) const
+    {
+        if (h == nullptr || !h->IsInUse() || h->IsDead() || h == call->attacker || h == call->victim ||
+            (call->victimIsUnit && call->victimDirect))
+            return false;
+        const int32_t owner = h->m_Owner;
+        if (owner < 0 || owner > UNIT_NEUTRAL_OWNER)
+            return PlayerManager::AreAllies(owner, call->victimOwner);
+        return ((alliedOwners >> owner) & 1u) != 0;
+    }
+};
+
 int32_t AcquireFileRegionUnit(uint32_t id, uint16_t slot, void* user)
 {
     HelpCallMemory& m = sHelpMemory;
@@ -591,9 +616,10 @@ int32_t AcquireFileRegionUnit(uint32_t id, uint16_t slot, void* user)
     // A unit the rings would turn away when they meet it is settled now: it
     // stays turned away for the rest of the call (see above), and the rings
     // pass over it.
-    const HelpCall& call = *static_cast<const HelpCall*>(user);
+    const RegionFiling& filing = *static_cast<const RegionFiling*>(user);
+    const HelpCall& call = *filing.call;
     Unit* h = UnitManager::GetUnit(id);
-    if (!AcquireMayEverRespond(h, call) || !AcquireIsSuitableResponder(h, call)) {
+    if (!filing.MayEverRespond(h) || !AcquireIsSuitableResponder(h, call)) {
         m.Settle(id);
         return 1;
     }
@@ -620,7 +646,8 @@ void HelpCallMemory::BuildRegion(const ProximityRect& rings, const HelpCall& cal
     entryCount = 0;
     for (uint16_t& h : heads)
         h = kNone;
-    gUnitProximity.QueryRectSlotsAnyOrder(AcquireFileRegionUnit, const_cast<HelpCall*>(&call), wide);
+    RegionFiling filing(call);
+    gUnitProximity.QueryRectSlotsAnyOrder(AcquireFileRegionUnit, &filing, wide);
     region = rings;
     hasRegion = true;
 }
