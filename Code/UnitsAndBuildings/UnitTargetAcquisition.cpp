@@ -136,17 +136,42 @@ bool AcquireMayFindTargets(const Unit* q)
 struct ScanContext
 {
     Unit* self;
+    // The owners up to the neutral one that are self's enemies, and those
+    // not allied with it, as bits: the scan asks for each unit it meets.
+    uint32_t enemyOwners;
+    uint32_t unalliedOwners;
 };
+
+// Whether the unit is one the filter looks at beyond its first step:
+// another unit in play that is an enemy, or a herd horse of nobody allied.
+// The filter changes nothing for the others.
+bool AcquireIsOpponent(const Unit* q, const Unit* t)
+{
+    if (t == nullptr || t == q || !t->IsInUse())
+        return false;
+    return PlayerManager::AreEnemies(q->m_Owner, t->m_Owner) ||
+           (t->m_Kind == KIND_HERD_HORSE && !PlayerManager::AreAllies(q->m_Owner, t->m_Owner));
+}
+
+int32_t AcquireKeepOpponent(uint32_t id, void* user)
+{
+    const ScanContext* c = static_cast<const ScanContext*>(user);
+    const Unit* t = UnitManager::GetUnit(id);
+    if (t == nullptr || t == c->self || !t->IsInUse())
+        return 0;
+    const int32_t owner = t->m_Owner;
+    if (owner < 0 || owner > UNIT_NEUTRAL_OWNER)
+        return AcquireIsOpponent(c->self, t) ? 1 : 0;
+    const uint32_t bit = 1u << owner;
+    return (c->enemyOwners & bit) != 0 || (t->m_Kind == KIND_HERD_HORSE && (c->unalliedOwners & bit) != 0) ? 1 : 0;
+}
 
 int32_t AcquireOfferCandidate(uint32_t id, void* user)
 {
     Unit* q = static_cast<ScanContext*>(user)->self;
     Unit* t = UnitManager::GetUnit(id);
-    if (t == nullptr || t == q || !t->IsInUse())
-        return 0;
     // 1. Enemies, and herd horses of nobody allied.
-    if (!PlayerManager::AreEnemies(q->m_Owner, t->m_Owner) &&
-        !(t->m_Kind == KIND_HERD_HORSE && !PlayerManager::AreAllies(q->m_Owner, t->m_Owner)))
+    if (!AcquireIsOpponent(q, t))
         return 0;
     t->m_TargetScore = 0.0f;
     if (t->IsDead())
@@ -546,7 +571,7 @@ struct HelpCallMemory
         const uint32_t c = key > key0 ? (key - key0) / cellKeys : 0;
         return c < kGridSide ? c : kGridSide - 1;
     }
-    void BuildRegion(const ProximityRect& rings);
+    void BuildRegion(const ProximityRect& rings, const HelpCall& call);
     // The unsettled units whose footprints answer the box (without those
     // settled while the pool has no node, with passWaiting), when the region
     // serves it; false when the box lies outside the region.
@@ -558,11 +583,46 @@ HelpCallMemory sHelpMemory;
 std::vector<RingCandidate> sRingCandidates;
 std::vector<uint64_t> sRingOrder;
 
-int32_t AcquireFileRegionUnit(uint32_t id, uint16_t slot, void*)
+// AcquireMayEverRespond for the units of a region, which asks who is
+// allied with the victim's owner once per call.
+struct RegionFiling
+{
+    const HelpCall* call;
+    // The owners up to the neutral one allied with the victim's, as bits.
+    uint32_t alliedOwners;
+
+    explicit RegionFiling(const HelpCall& c) : call(&c), alliedOwners(0)
+    {
+        for (int32_t p = 0; p <= UNIT_NEUTRAL_OWNER; ++p)
+            alliedOwners |= PlayerManager::AreAllies(p, c.victimOwner) ? 1u << p : 0u;
+    }
+    bool MayEverRespond(Unit* h) const
+    {
+        if (h == nullptr || !h->IsInUse() || h->IsDead() || h == call->attacker || h == call->victim ||
+            (call->victimIsUnit && call->victimDirect))
+            return false;
+        const int32_t owner = h->m_Owner;
+        if (owner < 0 || owner > UNIT_NEUTRAL_OWNER)
+            return PlayerManager::AreAllies(owner, call->victimOwner);
+        return ((alliedOwners >> owner) & 1u) != 0;
+    }
+};
+
+int32_t AcquireFileRegionUnit(uint32_t id, uint16_t slot, void* user)
 {
     HelpCallMemory& m = sHelpMemory;
     if (m.IsSettled(id) || m.entryCount >= UNIT_POOL_CAPACITY)
         return 1;
+    // A unit the rings would turn away when they meet it is settled now: it
+    // stays turned away for the rest of the call (see above), and the rings
+    // pass over it.
+    const RegionFiling& filing = *static_cast<const RegionFiling*>(user);
+    const HelpCall& call = *filing.call;
+    Unit* h = UnitManager::GetUnit(id);
+    if (!filing.MayEverRespond(h) || !AcquireIsSuitableResponder(h, call)) {
+        m.Settle(id);
+        return 1;
+    }
     uint32_t kx = 0, ky = 0;
     gUnitProximity.GetFootprintCentreKeys(slot, &kx, &ky);
     const uint32_t cell = m.CellOf(ky, m.keyY0) * HelpCallMemory::kGridSide + m.CellOf(kx, m.keyX0);
@@ -571,7 +631,7 @@ int32_t AcquireFileRegionUnit(uint32_t id, uint16_t slot, void*)
     return 1;
 }
 
-void HelpCallMemory::BuildRegion(const ProximityRect& rings)
+void HelpCallMemory::BuildRegion(const ProximityRect& rings, const HelpCall& call)
 {
     if (!active)
         return;
@@ -586,7 +646,8 @@ void HelpCallMemory::BuildRegion(const ProximityRect& rings)
     entryCount = 0;
     for (uint16_t& h : heads)
         h = kNone;
-    gUnitProximity.QueryRectSlotsAnyOrder(AcquireFileRegionUnit, nullptr, wide);
+    RegionFiling filing(call);
+    gUnitProximity.QueryRectSlotsAnyOrder(AcquireFileRegionUnit, &filing, wide);
     region = rings;
     hasRegion = true;
 }
@@ -688,12 +749,14 @@ AnswerRepeat AcquireAnswerRepeat(Unit* h, const HelpCall& call, const AnswerStar
 size_t AcquireGatherRing(const ProximityRect& box, const ProximityIndex::RectKeys& keys, bool passWaiting,
                          const HelpCall& call, size_t base)
 {
-    if (!sHelpMemory.Gather(box, keys, passWaiting, &sRingCandidates))
+    // The region files only units that may answer the call.
+    const bool fromRegion = sHelpMemory.Gather(box, keys, passWaiting, &sRingCandidates);
+    if (!fromRegion)
         gUnitProximity.QueryRectSlotsAnyOrder(AcquireCollectCandidate, &passWaiting, box);
     size_t count = 0;
     for (size_t i = base; i < sRingCandidates.size(); ++i) {
         Unit* h = sRingCandidates[i].unit;
-        if (!AcquireMayEverRespond(h, call)) {
+        if (!fromRegion && !AcquireMayEverRespond(h, call)) {
             if (h != nullptr)
                 sHelpMemory.Settle(h->GetPoolIndex());
             continue;
@@ -811,6 +874,15 @@ float EstimateKillTime(Unit* a, Unit* d, int32_t ranged, int32_t travel)
     else
         a->GetWeaponRange(&lo, &hi);
     const float d2 = CombatDistance2(a->m_Position, at);
+    // The damage only reads; a weapon that does none (a unit without a
+    // ranged one) needs no look along the line. The walk's check keeps its
+    // place: it remembers the regions found too far.
+    const int32_t selector = ranged ? 1 : 0;
+    const float height = a->m_Position.z;
+    const float rate = ranged ? UnitManager::GetAnim2Rate(a->m_Kind) : UnitManager::GetAnim0Rate(a->m_Kind);
+    const float dps =
+        a->GetWeaponDamage(selector, &height) * d->GetDamageFactor(a->GetWeaponDamageType(selector)) * rate;
+    const bool harmless = dps <= 0.0f;
     if (a->m_WatchAfterMove) {
         float reach = sight > AcquireRangedMax(a) ? sight : AcquireRangedMax(a);
         if (!ranged) {
@@ -819,21 +891,16 @@ float EstimateKillTime(Unit* a, Unit* d, int32_t ranged, int32_t travel)
             reach += a->GetFootprintRadius() + d->GetFootprintRadius();
             if (d2 > reach * reach)
                 return -1.0f;
-        } else if (!a->m_InBuilding && !a->HasLineOfSight(at, 1)) {
+        } else if (harmless || (!a->m_InBuilding && !a->HasLineOfSight(at, 1))) {
             return -1.0f;
         }
     } else if (!ranged) {
         if (travel && IsDetourTooLong(a, at.x, at.y))
             return -1.0f;
-    } else if (!a->m_InBuilding && !a->HasLineOfSight(at, 1)) {
+    } else if (harmless || (!a->m_InBuilding && !a->HasLineOfSight(at, 1))) {
         return -1.0f;
     }
-    const int32_t selector = ranged ? 1 : 0;
-    const float height = a->m_Position.z;
-    const float rate = ranged ? UnitManager::GetAnim2Rate(a->m_Kind) : UnitManager::GetAnim0Rate(a->m_Kind);
-    const float dps =
-        a->GetWeaponDamage(selector, &height) * d->GetDamageFactor(a->GetWeaponDamageType(selector)) * rate;
-    if (dps <= 0.0f)
+    if (harmless)
         return -1.0f;
     float t = static_cast<float>(d->m_Health) / 65536.0f / dps;
     if (!travel)
@@ -957,9 +1024,15 @@ void Unit::ScanForTargets()
     // Among allies alone the scan finds nothing (and changes nothing).
     if (!AcquireMayFindTargets(this))
         return;
-    ScanContext context{this};
+    ScanContext context{this, 0, 0};
+    for (int32_t p = 0; p <= UNIT_NEUTRAL_OWNER; ++p) {
+        context.enemyOwners |= PlayerManager::AreEnemies(m_Owner, p) ? 1u << p : 0u;
+        context.unalliedOwners |= PlayerManager::AreAllies(m_Owner, p) ? 0u : 1u << p;
+    }
     const ProximityRect box{m_Position.x - r, m_Position.y - r, m_Position.x + r, m_Position.y + r};
-    gUnitProximity.QueryRectInWalkOrder(AcquireOfferCandidate, &context, box);
+    // The crowd around a unit is mostly its own side: only opponents are put
+    // in the walk's order.
+    gUnitProximity.QueryRectInWalkOrder(AcquireOfferCandidate, &context, box, AcquireKeepOpponent);
     ChooseTarget();
 }
 
@@ -1223,7 +1296,7 @@ void Unit::CallForHelp(Unit* attacker)
             rings.y1 = std::fmax(rings.y1, at.y + half);
         }
         sHelpMemory.CheckIndex();
-        sHelpMemory.BuildRegion(rings);
+        sHelpMemory.BuildRegion(rings, call);
     }
     for (uint32_t i = 0; i < first; ++i)
         AcquireScanRing(responders[i]->m_Position, UnitKindData::GetCallForHelpRadius(responders[i]->m_pClanData), call,

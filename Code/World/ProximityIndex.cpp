@@ -481,7 +481,7 @@ void ProximityIndex::QueryRect(Callback callback, void* user, const ProximityRec
     QueryRectIn(callback, user, rect, false);
 }
 
-void ProximityIndex::QueryRectInWalkOrder(Callback callback, void* user, const ProximityRect& rect)
+void ProximityIndex::QueryRectInWalkOrder(Callback callback, void* user, const ProximityRect& rect, Callback keep)
 {
     if (!IsInitialised())
         return;
@@ -500,7 +500,7 @@ void ProximityIndex::QueryRectInWalkOrder(Callback callback, void* user, const P
         for (uint32_t cx = x0; cx <= x1; ++cx)
             for (uint16_t slot = m_pGridHeads[cy * m_GridColumns + cx]; slot != NONE;
                  slot = m_pGridNext[slot / 2u])
-                if (Answers(k, slot)) {
+                if (Answers(k, slot) && (keep == nullptr || keep(m_pNodesX[slot].m_Owner, user) != 0)) {
                     bool up = false;
                     const uint16_t node = AnswerNodeY(k, slot, &up);
                     const uint32_t key = m_pNodesY[node].m_Key;

@@ -88,7 +88,10 @@ public:
     // queries of its own (sixteen deep; deeper ones walk the lists, which
     // do not nest); like QueryRect's, they must not file, move or remove
     // footprints.
-    void QueryRectInWalkOrder(Callback callback, void* user, const ProximityRect& rect);
+    // With `keep`, the footprints it turns away (answering 0; it sees the
+    // same `user`, runs during the search and must not query) are neither
+    // ordered nor offered: the others come in the same order as without it.
+    void QueryRectInWalkOrder(Callback callback, void* user, const ProximityRect& rect, Callback keep = nullptr);
     // The footprints of QueryRect, found through a coarse grid of their
     // centres and visited in no defined order, ending at the first callback
     // that answers 0: for questions whose answer does not depend on the order

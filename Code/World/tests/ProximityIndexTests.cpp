@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <memory>
@@ -71,6 +72,20 @@ std::vector<uint32_t> RectWalkOrder(ProximityIndex& p, float x0, float y0, float
             return 0;
         },
         &ids, ProximityRect{x0, y0, x1, y1});
+    return ids;
+}
+
+// The visits of QueryRectInWalkOrder with a filter that keeps the ids not
+// divisible by three, in their order.
+std::vector<uint32_t> RectWalkOrderKept(ProximityIndex& p, float x0, float y0, float x1, float y1)
+{
+    std::vector<uint32_t> ids;
+    p.QueryRectInWalkOrder(
+        [](uint32_t id, void* user) -> int32_t {
+            static_cast<std::vector<uint32_t>*>(user)->push_back(id);
+            return 0;
+        },
+        &ids, ProximityRect{x0, y0, x1, y1}, [](uint32_t id, void*) -> int32_t { return id % 3 != 0 ? 1 : 0; });
     return ids;
 }
 
@@ -822,6 +837,10 @@ TEST(ProximityIndexTest, MatchesABruteForceModelOverRandomOperations)
             });
             ASSERT_EQ(resorted, got) << "op " << op;
             ASSERT_EQ(RectWalkOrder(m.index, x0, y0, x1, y1), got) << "op " << op;
+            // A filter leaves the others in the walk's order.
+            std::vector<uint32_t> kept;
+            std::copy_if(got.begin(), got.end(), std::back_inserter(kept), [](uint32_t id) { return id % 3 != 0; });
+            ASSERT_EQ(RectWalkOrderKept(m.index, x0, y0, x1, y1), kept) << "op " << op;
             uint32_t cx0 = 0, cx1 = 0, cy0 = 0, cy1 = 0;
             m.index.GetCentreKeyRange(rect, &cx0, &cx1, &cy0, &cy1);
             for (const auto& [id, obj] : m.objects) {
