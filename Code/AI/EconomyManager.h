@@ -245,7 +245,9 @@ private:
     void ProcessGearQueue();
     void ProcessBuildQueue();
     void GarrisonTowers();
-    void FitIdleBoundUnits();
+    void FitIdleUnitsWithOwnGear();
+    void FitIdleUnit(Unit* unit);
+    bool IsKindAwaited(int32_t kind);
     void RankGarrisonUnits();
     int32_t HasAllBaseBuildings() const;
     int32_t PlanUnit(int32_t kind, int32_t depth);

@@ -22,6 +22,7 @@
 #include "UnitsAndBuildings/Unit.h"
 #include "UnitsAndBuildings/UnitKindData.h"
 #include "UnitsAndBuildings/UnitManager.h"
+#include "World/Weather.h"
 
 namespace ED = EconomyData;
 namespace EQ = EconomyQueries;
@@ -32,6 +33,21 @@ constexpr int32_t kMostNestedRequests = 4;
 // Clan 2's storm hall and the entry of the units it takes in.
 constexpr int32_t kStormHall = 52;
 constexpr int32_t kStormHallEntry = 95;
+// The storm caller, whom the keep of clan 2 calls.
+constexpr int32_t kStormCaller = 114;
+constexpr int32_t kIdleFittedKinds[] = {SERPENT_BOUND_KIND, SERPENT_RAISED_KIND, 33, kStormCaller};
+// The pending slots of the gathering war party read at a time.
+constexpr int32_t kPartyEntriesRead = 32;
+
+// The seconds of life a raised unit has left: it loses the world's
+// raised-unit decay (a percentage of its maximum health) every second.
+float RaisedSecondsLeft(const Unit* u)
+{
+    const auto* world = static_cast<const DatWorldVariablesRow*>(gDatLoader.FindRow(DAT_WorldVariables, 0));
+    const float loss =
+        world != nullptr ? world->raisedUnitDecay / 100.0f * static_cast<float>(u->GetMaxHealth()) : 0.0f;
+    return loss > 0.0f ? static_cast<float>(u->GetHealth()) / 65536.0f / loss : 1.0e9f;
+}
 
 }  // namespace
 
@@ -51,7 +67,7 @@ void EconomyManager::Update()
     FightFires();
     ProcessTrainingQueue();
     ProcessGearQueue();
-    FitIdleBoundUnits();
+    FitIdleUnitsWithOwnGear();
     ProcessBuildQueue();
     AssignPeasants();
     m_RiceDemand = m_WaterDemand = 0;
@@ -425,42 +441,129 @@ bool EconomyManager::IsUnitToBeFitted(int32_t kind, int32_t gear) const
     return false;
 }
 
-// No war party's request brings a bound unit's gear (a request for a bound
-// unit the player lacks becomes one for another kind), so one that waits
-// idle without gear goes to a house of the player's that fits a gear of its
-// kind: the gear that fewer of the player's bound units wear, the kind's
-// first on a tie.
-void EconomyManager::FitIdleBoundUnits()
+// Kinds the planner makes no more of at will, which wait idle without gear
+// of their own until it sends them to be fitted: the bound and the raised
+// dead (their raiser makes them of bodies), the tomb colossus (the crypt's
+// one, or the storm hall's batch) and the storm caller (the keep calls one).
+// No war party's request brings a bound or raised unit's gear (a request
+// for a bound unit the player lacks becomes one for another kind).
+void EconomyManager::FitIdleUnitsWithOwnGear()
 {
     if (m_pOwner == nullptr)
         return;
-    const int32_t kind = SERPENT_BOUND_KIND;
-    Unit* unit = m_pOwner->FindIdleUnitForEntry(ED::PlainEntry(kind));
-    if (unit == nullptr || unit->m_WarParty != -1 || EQ::GearOf(unit) != -1)
+    for (const int32_t kind : kIdleFittedKinds) {
+        Unit* unit = nullptr;
+        for (uint32_t i = 0; i < m_pOwner->GetIdleUnitCount() && unit == nullptr; ++i) {
+            Unit* u = m_pOwner->GetIdleUnit(i);
+            if (u == nullptr || u->GetKindId() != kind || u->IsDead() || u->m_WarParty != -1 || u->m_InBuilding ||
+                EQ::HasScriptOrder(u))
+                continue;
+            const int32_t worn = EQ::GearOf(u);
+            if (worn == -1 || worn == u->GetDefaultBattleGear())
+                unit = u;
+        }
+        if (unit != nullptr && !IsKindAwaited(kind))
+            FitIdleUnit(unit);
+    }
+}
+
+// The gathering war party waits for a unit of the kind: one that waits idle
+// is left to it.
+bool EconomyManager::IsKindAwaited(int32_t kind)
+{
+    int32_t entries[kPartyEntriesRead];
+    const int32_t n = m_pOwner != nullptr ? m_pOwner->GetGatheringPartyEntries(entries, kPartyEntriesRead) : 0;
+    for (int32_t i = 0; i < n; ++i)
+        if (ED::EntryKind(entries[i]) == kind)
+            return true;
+    return false;
+}
+
+namespace {
+
+// The player's units of the kind that wear the gear, are being fitted with
+// it or are on their way into a house of the kind that fits it.
+int32_t CountWearers(int32_t player, int32_t kind, int32_t gear, int32_t house)
+{
+    int32_t n = 0;
+    for (Building* b = BuildingManager::GetFirstOfKind(player, house); b != nullptr; b = b->GetNextOfKind())
+        n += !b->IsDead() && b->HasOccupant() && b->IsFittingGear() && b->GetOccupantKind() == kind &&
+                     b->GetUpgradeId() == gear
+                 ? 1
+                 : 0;
+    uint32_t cursor = 0;
+    for (Unit* u = UnitManager::FirstPlayerUnit(player, &cursor); u; u = UnitManager::NextPlayerUnit(player, &cursor)) {
+        if (u->GetKindId() != kind || u->IsDead())
+            continue;
+        if (EQ::GearOf(u) == gear) {
+            ++n;
+            continue;
+        }
+        const int32_t at = u->FindOrder(ORDER_ACQUIRE_AT_BUILDING, 0);
+        const Order* o = at >= 0 ? u->GetOrderAt(at) : nullptr;
+        for (Building* b = BuildingManager::GetFirstOfKind(player, house); o != nullptr && b != nullptr;
+             b = b->GetNextOfKind())
+            n += b->GetHandle() == o->GetTargetHandle() ? 1 : 0;
+    }
+    return n;
+}
+
+}  // namespace
+
+// The unit goes to an idle house of the player's that fits a gear of its
+// kind: the gear that fewer of the player's units of the kind wear or are
+// being fitted with, the nearer house on a tie. Where the player lacks the
+// house of a gear that no more of them wear, that house is built. A storm
+// caller keeps the weather call it comes with until the storm is up; a
+// raised unit, which lives too short to wait for a house, goes only where it
+// arrives with half of what is left of its life.
+void EconomyManager::FitIdleUnit(Unit* unit)
+{
+    const int32_t kind = unit->GetKindId();
+    if (kind == kStormCaller && Weather::GetHumidity() < static_cast<int32_t>(Weather::GetRainThreshold()))
         return;
     const int32_t clan = EQ::ClanOf(m_Player);
+    Z_Vector at;
+    unit->GetPosition(at);
     Building* best = nullptr;
-    int32_t bestWorn = 0;
+    int32_t bestWorn = 0, missing = -1, missingWorn = 0;
+    float bestD = 0.0f;
     for (int32_t i = 0; i < ED::UNIT_GEARS; ++i) {
         const int32_t gear = ED::UnitGear(kind, i);
         const int32_t house = gear != -1 ? ED::GearBuildingFor(kind, gear) : -1;
         if (house == -1 || !ED::IsGearObtainable(kind, gear, clan))
             continue;
+        const int32_t worn = CountWearers(m_Player, kind, gear, house);
+        if (!EQ::OwnedCount(m_Player, house)) {
+            if (missing == -1 || worn < missingWorn) {
+                missing = house;
+                missingWorn = worn;
+            }
+            continue;
+        }
         Building* b = FindIdleBuilding(house);
         if (b == nullptr || unit->GetGearIdOfferedBy(house) != gear)
             continue;
-        int32_t worn = 0;
-        uint32_t cursor = 0;
-        for (Unit* u = UnitManager::FirstPlayerUnit(m_Player, &cursor); u;
-             u = UnitManager::NextPlayerUnit(m_Player, &cursor))
-            worn += u->GetKindId() == kind && !u->IsDead() && EQ::GearOf(u) == gear ? 1 : 0;
-        if (best == nullptr || worn < bestWorn) {
+        Z_Vector door;
+        b->GetPosition(door);
+        const float d = EQ::Distance2(door, at);
+        if (best == nullptr || worn < bestWorn || (worn == bestWorn && d < bestD)) {
             best = b;
             bestWorn = worn;
+            bestD = d;
         }
     }
-    if (best != nullptr && FitGearAtBuilding(unit, best) == 1 &&
-        EQ::CurrentOrderKind(unit) == ORDER_ACQUIRE_AT_BUILDING)
+    if (missing != -1 && kind != SERPENT_RAISED_KIND && (best == nullptr || missingWorn <= bestWorn) &&
+        !EQ::Constructing(m_Player, missing) && CanBuild(missing))
+        RequestBuilding(missing);
+    if (best == nullptr)
+        return;
+    if (kind == SERPENT_RAISED_KIND) {
+        const float reach = UnitManager::GetWalkSpeed(unit) * 0.5f * RaisedSecondsLeft(unit);
+        if (!(reach > 0.0f) || bestD > reach * reach)
+            return;
+    }
+    if (FitGearAtBuilding(unit, best) == 1 && EQ::CurrentOrderKind(unit) == ORDER_ACQUIRE_AT_BUILDING)
         m_pOwner->RemoveIdleUnit(unit);
 }
 

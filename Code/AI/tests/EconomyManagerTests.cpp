@@ -14,7 +14,9 @@
 #include "Game/Player.h"
 #include "Game/PlayerManager.h"
 #include "UnitsAndBuildings/CrypManager.h"
+#include "UnitsAndBuildings/SerpentManager.h"
 #include "UnitsAndBuildings/UnitManager.h"
+#include "World/Weather.h"
 
 namespace {
 
@@ -538,6 +540,133 @@ TEST_F(ShippedClan2GearTest, IdleKeepAndCrypUnitsAreSentToTheHouseOfTheirAskedGe
             EXPECT_EQ(u->GetOrderAt(at)->GetTargetHandle(), house->GetHandle());
         }
     }
+}
+
+namespace {
+
+// The shipped tables with the world's raised-unit decay, for the units the
+// planner fits while they wait idle.
+class ShippedIdleFittingTest : public ShippedClan2GearTest
+{
+protected:
+    // Every kind walks 2 units a second (its walking state, 28).
+    std::string ModelText() const override
+    {
+        std::string text = "model dier version 302 group 1\nbone Root - 0 0 0 flags 0x1\n"
+                           "clip Stand 1.0\nkey Root 0 pos 0 0 0\nkey Root 1 pos 0 0 0\n"
+                           "clip Walk 1.0\nkey Root 0 pos 0 0 0\nkey Root 1 pos 0 2 0\n"
+                           "mesh dier\nbox -0.3 -0.3 0 0.3 0.3 1.8 bone Root\n";
+        for (int32_t s = 0; s <= 36; ++s)
+            text += "state S" + std::to_string(s) + " loop\nentry clip " + (s == 28 ? "Walk" : "Stand") + "\n";
+        return text;
+    }
+    std::map<std::string, std::string> ExtraTables() const override
+    {
+        auto tables = ShippedClan2GearTest::ExtraTables();
+        tables["Data_WorldVariables"] = Table("Data_WorldVariables");
+        return tables;
+    }
+    void TearDown() override
+    {
+        Weather::SetHumidity(0.0f);
+        ShippedClan2GearTest::TearDown();
+    }
+    // The building the unit was sent into to be fitted; none: nullptr.
+    static int32_t SentTo(const Unit* u)
+    {
+        const int32_t at = u->FindOrder(ORDER_ACQUIRE_AT_BUILDING, 0);
+        return at >= 0 ? static_cast<int32_t>(u->GetOrderAt(at)->GetTargetHandle()) : -1;
+    }
+    int32_t Step(Unit* u)
+    {
+        u->ClearOrders();
+        Settle();
+        m_Owner.idle = {u};
+        m_Economy.Update();
+        return SentTo(u);
+    }
+};
+
+}  // namespace
+
+// Clan 3's bound dead and raised dead, which no war party's request fits:
+// an idle one goes to the house of the gear fewer of the player's units of
+// its kind wear, the nearer on a tie (bound: meditation 82 at the training
+// hall 30, the mending circle 91 at the gear shed 37); a raised unit, which
+// withers in some 20 seconds, only while it can still walk there in half of
+// what is left of its life (the ember field, 75, at the hall).
+TEST_F(ShippedIdleFittingTest, IdleBoundAndRaisedDeadGoToTheHousesOfTheirOwnGear)
+{
+    PlayerManager::GetPlayer(0)->SetClan(3);
+    SetStock(0, 1000, 1000);
+    Building* hall = Place(30, 0, 20.0f, 60.0f, 1);
+    Building* shed = Place(37, 0, 60.0f, 60.0f, 1);
+    ASSERT_NE(hall, nullptr);
+    ASSERT_NE(shed, nullptr);
+    Unit* first = Spawn(27, 0, 56.0f, 48.0f);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(Step(first), shed->GetHandle());
+    // With the mending circle worn, the next goes to the farther hall.
+    first->ClearOrders();
+    first->EquipBattleGear(91);
+    Unit* second = Spawn(27, 0, 56.0f, 48.0f);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(Step(second), hall->GetHandle());
+    // A gathering war party waiting for the kind keeps it.
+    second->DropBattleGear();
+    m_Owner.gatheringParty = true;
+    m_Owner.gathering = {EconomyData::PlainEntry(27)};
+    EXPECT_EQ(Step(second), -1);
+    m_Owner.gatheringParty = false;
+
+    // At 2 units a second a fresh raised unit (20 seconds to live) walks 20
+    // in half its life: 14 from the hall it goes, 22 away it stays, as it
+    // does 14 away with 4 seconds' life left.
+    Unit* raised = Spawn(SERPENT_RAISED_KIND, 0, 30.0f, 50.0f);
+    ASSERT_NE(raised, nullptr);
+    ASSERT_FLOAT_EQ(UnitManager::GetWalkSpeed(raised), 2.0f);
+    EXPECT_EQ(Step(raised), hall->GetHandle());
+    raised->SetHealth((raised->GetMaxHealth() << 16) / 5);
+    EXPECT_EQ(Step(raised), -1);
+    Unit* far = Spawn(SERPENT_RAISED_KIND, 0, 36.0f, 44.0f);
+    ASSERT_NE(far, nullptr);
+    EXPECT_EQ(Step(far), -1);
+}
+
+// Clan 2's tomb colossus and storm caller: without a house of their gears
+// the planner has the first built (the lotus shrine, 42); an idle colossus
+// goes to the veil house for the blood price (66); the storm caller keeps
+// its weather call until the storm is up, then takes the gale (60) at the
+// lotus shrine.
+TEST_F(ShippedIdleFittingTest, AnIdleColossusAndStormCallerGoToTheirGearHouses)
+{
+    SetStock(0, 5000, 5000);
+    ASSERT_NE(Place(46, 0, 8.0f, 8.0f, 1), nullptr);  // the hut, which the planner sees to first
+    std::vector<Unit*> peasants;
+    for (int32_t i = 0; i < 4; ++i)
+        peasants.push_back(Spawn(40, 0, 10.0f + 2.0f * static_cast<float>(i), 14.0f));
+    Unit* colossus = Spawn(33, 0, 40.0f, 40.0f);
+    ASSERT_NE(colossus, nullptr);
+    EXPECT_EQ(Step(colossus), -1);
+    bool shrine = false;
+    for (const Unit* p : peasants)
+        shrine = shrine || PlacedKind(p) == 42;
+    EXPECT_TRUE(shrine);
+    for (Unit* p : peasants)
+        p->ClearOrders();
+
+    Building* veil = Place(44, 0, 60.0f, 60.0f, 1);
+    ASSERT_NE(veil, nullptr);
+    EXPECT_EQ(Step(colossus), veil->GetHandle());
+
+    Building* lotus = Place(42, 0, 30.0f, 60.0f, 1);
+    ASSERT_NE(lotus, nullptr);
+    Unit* caller = Spawn(114, 0, 28.0f, 50.0f);
+    ASSERT_NE(caller, nullptr);
+    ASSERT_EQ(EconomyQueries::GearOf(caller), caller->GetDefaultBattleGear());
+    EXPECT_EQ(Step(caller), -1);
+    Weather::SetHumidity(static_cast<float>(Weather::GetRainThreshold()));
+    EXPECT_EQ(Step(caller), lotus->GetHandle());
 }
 
 // The keep calls a hero once: a request for the hero the player already has

@@ -102,13 +102,18 @@ Unit* FakeOwner::FindIdleUnitForEntry(int32_t entry)
     return nullptr;
 }
 
+std::string EconomyTest::ModelText() const
+{
+    return EconomyModelText();
+}
+
 void EconomyTest::SetUp()
 {
     m_ModelFolder = ::testing::TempDir() + "ai_economy_models_" + std::to_string(getpid());
     std::filesystem::create_directories(m_ModelFolder);
     ModelProject project;
     std::string modelError;
-    ASSERT_TRUE(ParseModelText(EconomyModelText(), project, modelError) &&
+    ASSERT_TRUE(ParseModelText(ModelText(), project, modelError) &&
                 WriteModelFiles(project, m_ModelFolder, modelError))
         << modelError;
     ASSERT_EQ(GameModels::Start(Z_String(m_ModelFolder.c_str())), 1);

@@ -42,9 +42,21 @@ public:
     float GetAggressiveness() const override { return aggressiveness; }
     float GetBattleGearUsage() const override { return gearUsage; }
     void CountStatistic(int32_t) override {}
-    int32_t GetGatheringPartyEntries(int32_t*, int32_t) override { return -1; }
+    // The pending entries of a gathering war party, when the test gives one.
+    int32_t GetGatheringPartyEntries(int32_t* entries, int32_t capacity) override
+    {
+        if (!gatheringParty)
+            return -1;
+        int32_t n = 0;
+        for (int32_t e : gathering)
+            if (n < capacity)
+                entries[n++] = e;
+        return n;
+    }
 
     std::vector<Unit*> idle;
+    bool gatheringParty = false;
+    std::vector<int32_t> gathering;
     float aggressiveness = 50.0f;
     float gearUsage = 50.0f;
     int32_t largeArmy = 0;
@@ -58,6 +70,8 @@ protected:
     void TearDown() override;
     // Tables a test replaces or adds to the fixture's own.
     virtual std::map<std::string, std::string> ExtraTables() const { return {}; }
+    // The text of the one model every kind is drawn with (it stands still).
+    virtual std::string ModelText() const;
     // A complete building (mode 1) or a construction site (mode 0).
     Building* Place(int32_t kind, int32_t player, float x, float y, int32_t mode);
     Unit* Spawn(int32_t kind, int32_t player, float x, float y);

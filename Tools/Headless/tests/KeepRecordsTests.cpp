@@ -218,4 +218,68 @@ TEST(KeepRecordsTest, ARaiserBindsTheBodyItSacrificesAndItsBoundUnitsTakeTheirGe
     game.Stop();
 }
 
+// The game's own rows: the tomb colossus (33) with the veil house's blood
+// price (gear 66, ability 11) strikes half again as hard while the gear is
+// on and pays for it with its health and stamina; a foe that strikes it
+// gains nothing; switched off, its blows are as before.
+TEST(KeepRecordsTest, TheColossusBloodPriceStrikesHarderForItsHealthAndStamina)
+{
+    std::vector<HeadlessRecord> records;
+    std::string error;
+    ASSERT_TRUE(ParseHeadlessRecords("1 create_unit 33 0 60 60\n"
+                                     "1 create_unit 7 1 61.5 60\n",
+                                     &records, &error))
+        << error;
+    HeadlessOptions o;
+    o.seed = 45;
+    o.dataPath = OT_GAME_DIR "/Orvane Tessel.Dat";
+    o.levelPath = OT_GAME_DIR "/Levels/Test Crossing (4).kdk";
+    o.horseSetting = 0;
+    o.players = 2;
+    o.computerSlots = 1u << 7;  // no computer player moves the units
+    o.keepTruce = true;
+    HeadlessGame game;
+    ASSERT_TRUE(game.Start(o, records, &error)) << error;
+    HeadlessTurnReport report;
+    report.gameTurn = 0;
+    auto run = [&](uint32_t turns) {
+        const uint32_t end = report.gameTurn + turns;
+        while (report.gameTurn < end)
+            if (!game.RunTurn(&report))
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(run(3));
+    Unit* colossus = FindLiving(0, 33);
+    Unit* foe = FindLiving(1, 7);
+    ASSERT_NE(colossus, nullptr);
+    ASSERT_NE(foe, nullptr);
+    const float plain = colossus->GetWeaponDamage(0, nullptr);
+    const float foePlain = foe->GetWeaponDamage(0, nullptr);
+    ASSERT_GT(plain, 0.0f);
+    const int32_t fullHealth = colossus->GetMaxHealth() << 16;
+    const int32_t fullStamina = colossus->GetMaxStamina() << 16;
+    ASSERT_EQ(colossus->GetHealth(), fullHealth);
+    colossus->SetStamina(fullStamina);
+
+    colossus->EquipBattleGear(66);
+    EXPECT_FLOAT_EQ(colossus->GetWeaponDamage(0, nullptr), plain);
+    colossus->ActivateBattleGear(0);
+    ASSERT_TRUE(run(20));
+    ASSERT_NE(colossus->GetGearAbilityInUse(), nullptr);
+    EXPECT_FLOAT_EQ(colossus->GetWeaponDamage(0, nullptr), plain * 1.5f);
+    EXPECT_LT(colossus->GetHealth(), fullHealth);
+    EXPECT_LT(colossus->GetStamina(), fullStamina);
+    // A blow the colossus takes lends its foe nothing.
+    colossus->ApplyDamage(1, foe, 5 << 16, 0, 0, colossus->m_Position, colossus->m_Position - foe->m_Position, 0, 0,
+                          1);
+    ASSERT_TRUE(run(2));
+    EXPECT_FLOAT_EQ(foe->GetWeaponDamage(0, nullptr), foePlain);
+
+    colossus->DeactivateBattleGear(0);
+    ASSERT_TRUE(run(1));
+    EXPECT_FLOAT_EQ(colossus->GetWeaponDamage(0, nullptr), plain);
+    game.Stop();
+}
+
 }  // namespace
