@@ -302,6 +302,15 @@ bool AIGearTactics::PassesUnitGate(Unit* unit)
 
 // --- The rules ----------------------------------------------------------------------------
 
+// A raiser with the raising staff (gear 29) raises two or more of its side's
+// fallen around it before it binds the nearest body: two bodies within 5
+// always leave one within 10, which the binding would take first, so that
+// the staff's own rule could never hold.
+bool AIGearTactics::RaisesTheFallen(Unit* unit, int32_t gear, bool gateRow) const
+{
+    return gear == 29 && gateRow && CountDeadUnitsNear(unit->m_Position, 5, Own()) > 1;
+}
+
 AIGearAction AIGearTactics::WhenAttacked(Unit* unit, Unit* attacker)
 {
     const int32_t gear = EQ::GearOf(unit);
@@ -426,11 +435,13 @@ AIGearAction AIGearTactics::WhenAttacking(Unit* unit, Unit* targetUnit, Building
     if (gear < 0)
         return {};
     const Z_Vector U = unit->m_Position;
+    const bool gateRow = !unit->HasOrder(ORDER_USE_ABILITY) && IsGearReady(unit);
     if (unit->m_Kind == 104) {
+        if (RaisesTheFallen(unit, gear, gateRow))
+            return Act(Kind::Activate);
         if (Unit* corpse = FindNearestCorpse(U, 10))
             return Act(Kind::Sacrifice, corpse);
     }
-    const bool gateRow = !unit->HasOrder(ORDER_USE_ABILITY) && IsGearReady(unit);
     const bool building = targetBuilding != nullptr;
     const bool unitTarget = targetUnit != nullptr && !building;
     const Z_Vector T = building ? targetBuilding->m_Position : (targetUnit != nullptr ? targetUnit->m_Position : U);
@@ -592,14 +603,16 @@ AIGearAction AIGearTactics::WhenGearFitted(Unit* unit)
 AIGearAction AIGearTactics::WhenReviewed(Unit* unit)
 {
     const Z_Vector U = unit->m_Position;
+    const int32_t gear = EQ::GearOf(unit);
+    const bool gateRow = !unit->HasOrder(ORDER_USE_ABILITY) && IsGearReady(unit);
     if (unit->m_Kind == 104) {
+        if (RaisesTheFallen(unit, gear, gateRow))
+            return Act(Kind::Activate);
         if (Unit* corpse = FindNearestCorpse(U, 10))
             return Act(Kind::Sacrifice, corpse);
     }
-    const int32_t gear = EQ::GearOf(unit);
     if (gear < 0)
         return {};
-    const bool gateRow = !unit->HasOrder(ORDER_USE_ABILITY) && IsGearReady(unit);
     const float h = HealthFraction(unit), s = StaminaFraction(unit);
     const int32_t k = unit->GetAttackerCount();
     const bool melee = unit->m_MeleeEngaged != 0, engaged = unit->m_RangedEngaged != 0;

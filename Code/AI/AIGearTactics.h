@@ -82,6 +82,9 @@ public:
     Unit* FindNearestGearlessUnit(const Z_Vector& point, float r, int32_t player, Unit* except) const;
     static bool OutmatchesOpponent(Unit* unit, Unit* opponent);
 
+    // The raiser's staff comes before its binding of the nearest body.
+    bool RaisesTheFallen(Unit* unit, int32_t gear, bool gateRow) const;
+
 private:
     int32_t Enemy() const;
     int32_t Own() const;

@@ -195,8 +195,12 @@ void MagicAbility::SetActive(int32_t on)
     if (m_Released || on == m_Active)
         return;
     m_Active = on;
-    if (on)
+    if (on) {
+        // Its time runs from the first update after this activation: an
+        // ability held by gear lives on between its uses.
+        m_StartTime = 0;
         RunActivation();
+    }
     else
         RunDeactivation();
 }

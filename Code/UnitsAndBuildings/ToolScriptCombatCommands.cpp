@@ -626,6 +626,9 @@ void ApplyWeaponHit(Unit* attacker, int32_t amount, int32_t effectRow, int32_t b
                 attacker->AddHealth(Z_FixedMul(dealt, ToolScriptFixed(source.m_HealthDrain)));
             if (source.m_StaminaDrain != 0.0f)
                 attacker->AddStamina(Z_FixedMul(dealt, ToolScriptFixed(source.m_StaminaDrain)));
+            // The striker's abilities that answer its strikes act on the target.
+            if (!attacker->IsDead())
+                attacker->FireStrikeAbilities(t);
             break;
         }
         case OBJECT_CLASS_BUILDING: {
@@ -639,6 +642,8 @@ void ApplyWeaponHit(Unit* attacker, int32_t amount, int32_t effectRow, int32_t b
             b->Damage(player, attacker, scored, source.m_Fire, source.m_DamageType, hit, dir, source.m_OverTime);
             if (splash)
                 AreaEffect(hit, b, attacker, source);
+            if (!attacker->IsDead())
+                attacker->FireStrikeAbilities(nullptr);
             break;
         }
         case OBJECT_CLASS_WORLD_OBJECT: {

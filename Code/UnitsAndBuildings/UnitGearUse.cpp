@@ -56,6 +56,15 @@ MagicAbility* SlotAbility(const BattleGearItem* gear)
     return gear != nullptr ? gear->m_pAbility : nullptr;
 }
 
+// An ability that stays where it is made (attach mode 2) is made where its
+// gear is switched on: at its user, or at the point or unit it is used at.
+// The gear keeps it between uses, so that it is moved there each time.
+void PlaceStayingAbility(MagicAbility* a, const Z_Vector& at)
+{
+    if (a != nullptr && a->GetRow() != nullptr && a->GetRow()->c2 == 2 && !a->IsActive())
+        a->SetPosition(at);
+}
+
 // Gear 0 is no gear: rows the data leaves unwritten read as 0.
 const DatBattleGearRow* GearRow(int32_t id)
 {
@@ -252,6 +261,7 @@ void Unit::ToggleBattleGear(int32_t fromCommand)
         SetBattleGearActive(0);
         return;
     }
+    PlaceStayingAbility(gear->m_pAbility, m_Position);
     Order o;
     o.m_Kind = ORDER_USE_ABILITY;
     o.m_bDirect = 1;
@@ -366,6 +376,7 @@ void Unit::UseAbilityOn(Unit* target)
     a->AddTarget(target->GetHandle());
     ActivateBattleGear(1);
     a->SetTargetPoint(at);
+    PlaceStayingAbility(a, at);
     if (!tooFar)
         return;
     const float radius = GetFootprintRadius();
@@ -405,6 +416,7 @@ void Unit::UseAbilityAt(float x, float y)
     FacePoint(x, y, 0);
     a->SetTargetPoint(p);
     ActivateBattleGear(1);
+    PlaceStayingAbility(a, p);
     if (!tooFar)
         return;
     const float radius = GetFootprintRadius();

@@ -269,9 +269,18 @@ TEST_F(MagicTest, DurationsEndAbilitiesAndGearBecomesIdle)
     EXPECT_EQ(stretched->IsActive(), 1);
     Turn();
     EXPECT_EQ(stretched->IsActive(), 0);
-    // Activating the idle gear again starts the ability afresh.
+    // Activating the idle gear again starts the ability afresh: its time
+    // runs from the first update after this use.
     wearer->m_pBattleGear->Activate();
     EXPECT_EQ(wearer->m_pBattleGear->m_Active, 1);
+    Turn();
+    const uint32_t again = worn->GetStartTime();
+    EXPECT_EQ(again, m_Game.Now());
+    while (m_Game.Now() - again < 5000)
+        Turn();
+    EXPECT_EQ(worn->IsActive(), 1);
+    Turn();
+    EXPECT_EQ(worn->IsActive(), 0);
 }
 
 // The chance rule: a chance below 100 draws once from the magic stream
