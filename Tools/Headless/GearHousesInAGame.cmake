@@ -5,7 +5,5 @@
 # fights. The games' coverage reports show each.
 #   cmake -DOTHEADLESS=... -DGAME=... -DWORK=dir -P GearHousesInAGame.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/CoverageGames.cmake)
-coverage_game(fords "Six Fords (6)" 6 1 1 0,2,3,5,0,2 0,0,0,0,0,0 3)
-coverage_game(meadow "Horse Meadow (2)" 2 1 1 0,2 0,0 3)
-coverage_game(crossing-clan2 "Test Crossing (4)" 4 1 2 2,3,5,0 Ash_Lantern.ini,Stone_Current.ini,Thorn_Meadow.ini,Reed_Banner.ini 3)
+coverage_game(ring-1 "Center Ring (8)" 8 1 1 5,0,2,3,5,0,2,3 0,0,0,0,0,0,0,0 7)
 require_coverage("building 42" "building 44" "building 51" "gear 15" "gear 26" "gear 87" "ability 2")
