@@ -201,19 +201,7 @@ public:
             const uint16_t head = m_pGridHeads[static_cast<uint32_t>(cy) * m_GridColumns + static_cast<uint32_t>(cx)];
             if (head == NONE || beyondReach(static_cast<uint32_t>(cx), static_cast<uint32_t>(cy)))
                 return true;
-            for (uint16_t slot = head; slot != NONE; slot = m_pGridNext[slot / 2u]) {
-                // Most footprints of a cell do not answer: that is tested
-                // first, from the slot's own nodes.
-                if (!Answers(k, slot))
-                    continue;
-                const uint16_t id = m_pNodesX[slot].m_Owner;
-                if (InX(id))
-                    continue;
-                SetX(id);
-                if (visit(id, slot) == 0)
-                    return false;
-            }
-            return true;
+            return VisitCellFootprints(head, k, visit);
         };
         // Square rings of cells round (px, py), clipped to the range.
         const int32_t ix0 = static_cast<int32_t>(x0), ix1 = static_cast<int32_t>(x1);
@@ -256,17 +244,8 @@ public:
         ClearSet(m_EpochX);
         for (uint32_t cy = y0; cy <= y1; ++cy)
             for (uint32_t cx = x0; cx <= x1; ++cx)
-                for (uint16_t slot = m_pGridHeads[cy * m_GridColumns + cx]; slot != NONE;
-                     slot = m_pGridNext[slot / 2u]) {
-                    if (!Answers(k, slot))
-                        continue;
-                    const uint16_t id = m_pNodesX[slot].m_Owner;
-                    if (InX(id))
-                        continue;
-                    SetX(id);
-                    if (visit(id, slot) == 0)
-                        return;
-                }
+                if (!VisitCellFootprints(m_pGridHeads[cy * m_GridColumns + cx], k, visit))
+                    return;
     }
     // Whether the slot's footprint answers the square of half-size `half`
     // around every point within `slack` of (x, y) on each axis, the square's
@@ -385,6 +364,26 @@ private:
         // there instead of from the bucket's marker.
         uint16_t* finger;
     };
+
+    // The footprints of one grid cell's list that answer the rectangle and
+    // were not met before, each marked met and visited; false once a visit
+    // answers 0. Most footprints of a cell do not answer: that is tested
+    // first, from the slot's own nodes.
+    template <typename Visit>
+    __attribute__((always_inline)) bool VisitCellFootprints(uint16_t head, const RectKeys& k, Visit& visit)
+    {
+        for (uint16_t slot = head; slot != NONE; slot = m_pGridNext[slot / 2u]) {
+            if (!Answers(k, slot))
+                continue;
+            const uint16_t id = m_pNodesX[slot].m_Owner;
+            if (InX(id))
+                continue;
+            SetX(id);
+            if (visit(id, slot) == 0)
+                return false;
+        }
+        return true;
+    }
 
     RectKeys KeysOf(const ProximityRect& rect) const;
     void KeyReach(const ProximityRect& rect, RectKeys* keys) const;

@@ -117,6 +117,44 @@ Unit* FindLiving(int32_t player, int32_t kind)
     return nullptr;
 }
 
+// The two-player crossing, playing only the given records: no computer
+// player moves the units, and the players keep their truce.
+class CrossingRecords
+{
+public:
+    bool Start(const char* text)
+    {
+        std::vector<HeadlessRecord> records;
+        std::string error;
+        HeadlessOptions o;
+        o.seed = 45;
+        o.dataPath = OT_GAME_DIR "/Orvane Tessel.Dat";
+        o.levelPath = OT_GAME_DIR "/Levels/Test Crossing (4).kdk";
+        o.horseSetting = 0;
+        o.players = 2;
+        o.computerSlots = 1u << 7;
+        o.keepTruce = true;
+        report_.gameTurn = 0;
+        const bool started = ParseHeadlessRecords(text, &records, &error) && game_.Start(o, records, &error);
+        EXPECT_TRUE(started) << error;
+        return started;
+    }
+    // Plays the turns; false when the game cannot go on.
+    bool Run(uint32_t turns)
+    {
+        const uint32_t end = report_.gameTurn + turns;
+        while (report_.gameTurn < end)
+            if (!game_.RunTurn(&report_))
+                return false;
+        return true;
+    }
+    void Stop() { game_.Stop(); }
+
+private:
+    HeadlessGame game_;
+    HeadlessTurnReport report_;
+};
+
 // The game's own rows: the raiser (104) sacrifices a fallen enemy soldier
 // and binds it; the bound unit (27) fitted with meditation (gear 82) gets
 // its stamina back faster than resting alone gives it, and one with the
@@ -124,33 +162,12 @@ Unit* FindLiving(int32_t player, int32_t kind)
 // die with their raiser.
 TEST(KeepRecordsTest, ARaiserBindsTheBodyItSacrificesAndItsBoundUnitsTakeTheirGear)
 {
-    std::vector<HeadlessRecord> records;
-    std::string error;
-    ASSERT_TRUE(ParseHeadlessRecords("1 create_unit 104 0 60 60\n"
-                                     "1 create_unit 7 1 62.5 60\n"
-                                     "1 create_unit 7 1 60 62.5\n"
-                                     "1 create_unit 7 0 57 60\n",
-                                     &records, &error))
-        << error;
-    HeadlessOptions o;
-    o.seed = 45;
-    o.dataPath = OT_GAME_DIR "/Orvane Tessel.Dat";
-    o.levelPath = OT_GAME_DIR "/Levels/Test Crossing (4).kdk";
-    o.horseSetting = 0;
-    o.players = 2;
-    o.computerSlots = 1u << 7;  // no computer player moves the units
-    o.keepTruce = true;
-    HeadlessGame game;
-    ASSERT_TRUE(game.Start(o, records, &error)) << error;
-    HeadlessTurnReport report;
-    report.gameTurn = 0;
-    auto run = [&](uint32_t turns) {
-        const uint32_t end = report.gameTurn + turns;
-        while (report.gameTurn < end)
-            if (!game.RunTurn(&report))
-                return false;
-        return true;
-    };
+    CrossingRecords game;
+    ASSERT_TRUE(game.Start("1 create_unit 104 0 60 60\n"
+                           "1 create_unit 7 1 62.5 60\n"
+                           "1 create_unit 7 1 60 62.5\n"
+                           "1 create_unit 7 0 57 60\n"));
+    auto run = [&](uint32_t turns) { return game.Run(turns); };
     ASSERT_TRUE(run(3));
     Unit* raiser = FindLiving(0, 104);
     Unit* soldier = FindLiving(0, 7);
@@ -224,31 +241,10 @@ TEST(KeepRecordsTest, ARaiserBindsTheBodyItSacrificesAndItsBoundUnitsTakeTheirGe
 // gains nothing; switched off, its blows are as before.
 TEST(KeepRecordsTest, TheColossusBloodPriceStrikesHarderForItsHealthAndStamina)
 {
-    std::vector<HeadlessRecord> records;
-    std::string error;
-    ASSERT_TRUE(ParseHeadlessRecords("1 create_unit 33 0 60 60\n"
-                                     "1 create_unit 7 1 61.5 60\n",
-                                     &records, &error))
-        << error;
-    HeadlessOptions o;
-    o.seed = 45;
-    o.dataPath = OT_GAME_DIR "/Orvane Tessel.Dat";
-    o.levelPath = OT_GAME_DIR "/Levels/Test Crossing (4).kdk";
-    o.horseSetting = 0;
-    o.players = 2;
-    o.computerSlots = 1u << 7;  // no computer player moves the units
-    o.keepTruce = true;
-    HeadlessGame game;
-    ASSERT_TRUE(game.Start(o, records, &error)) << error;
-    HeadlessTurnReport report;
-    report.gameTurn = 0;
-    auto run = [&](uint32_t turns) {
-        const uint32_t end = report.gameTurn + turns;
-        while (report.gameTurn < end)
-            if (!game.RunTurn(&report))
-                return false;
-        return true;
-    };
+    CrossingRecords game;
+    ASSERT_TRUE(game.Start("1 create_unit 33 0 60 60\n"
+                           "1 create_unit 7 1 61.5 60\n"));
+    auto run = [&](uint32_t turns) { return game.Run(turns); };
     ASSERT_TRUE(run(3));
     Unit* colossus = FindLiving(0, 33);
     Unit* foe = FindLiving(1, 7);
