@@ -444,7 +444,7 @@ def team(n=64):
 # horse.txt): 0..3 the wild coats a horse is born with, 5..8 the same coats
 # of a horse kept in a stable (a saddle cloth across the back), 4 and 9
 # spare bays, 10 the pale coat of the special horses.
-COATS = {0: (128, 82, 46), 1: (150, 96, 52), 2: (150, 146, 140), 3: (62, 54, 50), 4: (128, 82, 46),
+COATS = {0: (128, 82, 46), 1: (150, 96, 52), 2: (110, 106, 102), 3: (62, 54, 50), 4: (128, 82, 46),
          10: (222, 218, 204)}
 
 
