@@ -156,7 +156,6 @@ int Skeleton::BindData(AnimationDataCache* from, AnimationData* acquired)
     blendFromRotations.assign(n, Z_Quaternion());
     primary.playback.SetSpeed(1.0f);
     display.playback.SetSpeed(1.0f);
-    scratch.SetSpeed(1.0f);
     SetAnimation(0, 0, 0, 0, 0);
     return 1;
 }
@@ -173,7 +172,6 @@ void Skeleton::Unbind()
     primaryMatrices = {};
     primary = SkeletonLayer();
     display = SkeletonLayer();
-    scratch.Clear();
     blendEnabled = 0;
     blendSourceClip = -1;
     blendDuration = 0.0f;
@@ -192,11 +190,12 @@ void Skeleton::EvaluateBone(int32_t clip, float x, uint32_t bone, Z_Vector& posi
     const bool hasRotations = track.HasRotations();
     if (!hasPositions && !hasRotations)
         return;
-    scratch.Setup(track.keyCount, c.duration, data->KeyTimes(track));
-    scratch.SetPosition(x, 1);
-    const uint32_t before = scratch.keyBefore;
-    const uint32_t after = scratch.keyAfter;
-    const float fraction = scratch.keyFraction;
+    // The keys around x as a playback of the track put on x would find them.
+    uint32_t before = 0, after = 0;
+    float fraction = 0.0f;
+    const float* times = data->KeyTimes(track);
+    if (times && track.keyCount > 1)
+        AnimationPlayback::FindKeys(times, track.keyCount, Z_ClampUnit(x), before, after, fraction);
     if (hasPositions)
         position.Lerp(data->Positions(track)[before], data->Positions(track)[after], fraction);
     if (hasRotations)
@@ -596,7 +595,6 @@ void Skeleton::SetSpeed(float speed)
     primary.blendSource.SetSpeed(speed);
     display.blendSource.SetSpeed(speed);
     display.playback.SetSpeed(speed);
-    scratch.SetSpeed(speed);
 }
 
 Z_Vector Skeleton::GetBonePositionAt(int32_t clip, uint32_t bone, float x)

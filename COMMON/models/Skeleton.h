@@ -209,7 +209,6 @@ private:
     // primary layer onto the display one does not copy them too.
     SkeletonRootTransform primaryRoot;
     SkeletonRootTransform displayRoot;
-    AnimationPlayback scratch;
     uint32_t blendEnabled = 0;
     int32_t blendSourceClip = -1;
     float blendSourcePosition = 0.0f;  // where Snapshot took the source clip
