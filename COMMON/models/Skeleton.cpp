@@ -461,12 +461,19 @@ const Z_Matrix& Skeleton::RootTransform(const SkeletonLayer& layer)
     SkeletonRootTransform& root = &layer == &primary ? primaryRoot : displayRoot;
     // Compared by their bits: the same bits give the same transform.
     static_assert(sizeof(Z_Quaternion) == 4 * sizeof(float) && sizeof(Z_Vector) == 3 * sizeof(float));
-    if (!root.known || !SameBits(root.rotation, layer.rootRotation) || !SameBits(root.offset, layer.rootOffset)) {
+    if (!root.known || !SameBits(root.rotation, layer.rootRotation)) {
         root.matrix = Transform(layer.rootRotation, layer.rootOffset);
         root.rotation = layer.rootRotation;
         root.offset = layer.rootOffset;
         root.known = true;
         root.matrixRotationKnown = false;
+        root.stillKnown = false;
+        root.stillRotationKnown = false;
+    } else if (!SameBits(root.offset, layer.rootOffset)) {
+        // The same rotation: the matrix Transform builds differs in its
+        // translation alone, and the rotations read from it stay.
+        root.matrix.SetTranslation(layer.rootOffset);
+        root.offset = layer.rootOffset;
         root.stillKnown = false;
     }
     return root.matrix;
@@ -479,7 +486,7 @@ SkeletonRootTransform& Skeleton::RootWithRotation(const SkeletonLayer& layer)
     if (!root.matrixRotationKnown) {
         // Most root matrices are their own product with the identity, whose
         // rotation the last update's root motion already worked out.
-        if (root.stillKnown && SameBits(root.still, root.matrix))
+        if (root.stillKnown && root.stillRotationKnown && SameBits(root.still, root.matrix))
             root.matrixRotation = root.stillRotation;
         else
             root.matrix.GetQuaternion(root.matrixRotation);
@@ -495,7 +502,10 @@ SkeletonRootTransform& Skeleton::RootWithStill(const SkeletonLayer& layer)
     if (!root.stillKnown) {
         root.still = root.matrix;
         MultiplyByIdentity(root.still);
-        root.still.GetQuaternion(root.stillRotation);
+        if (!root.stillRotationKnown) {
+            root.still.GetQuaternion(root.stillRotation);
+            root.stillRotationKnown = true;
+        }
         root.stillKnown = true;
     }
     return root;
@@ -526,7 +536,15 @@ void Skeleton::RootMotion(SkeletonLayer& layer, const Z_Vector& previousOffset, 
 
     if (!LayerWrapped(layer)) {
         layer.motionOffset = currentOffset - previousOffset;
-        layer.motionRotation = Product(currentRotation, Conjugated(previousRotation));
+        SkeletonRootTransform& root = &layer == &primary ? primaryRoot : displayRoot;
+        if (!root.motionKnown || !SameBits(root.motionTo, currentRotation) ||
+            !SameBits(root.motionFrom, previousRotation)) {
+            root.motionTurn = Product(currentRotation, Conjugated(previousRotation));
+            root.motionTo = currentRotation;
+            root.motionFrom = previousRotation;
+            root.motionKnown = true;
+        }
+        layer.motionRotation = root.motionTurn;
     } else {
         Z_Vector start, end;
         Z_Quaternion startRotation, endRotation;

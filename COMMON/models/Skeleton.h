@@ -63,7 +63,10 @@ void MultiplyByIdentity(Z_Matrix& matrix);
 // Root motion reads the matrix's own rotation and the matrix times the
 // identity (with that product's rotation); they are worked out when first
 // asked for and kept until the matrix changes, so that an update in which the
-// root stays put works none of them out again.
+// root stays put works none of them out again. The two rotations read only
+// the upper 3 by 3 part, which only the root's rotation sets (each row of the
+// product with the identity is worked out from the same row alone), so a root
+// that moves without turning keeps them too.
 struct SkeletonRootTransform
 {
     Z_Matrix matrix;
@@ -72,9 +75,16 @@ struct SkeletonRootTransform
     bool known = false;
     bool matrixRotationKnown = false;
     bool stillKnown = false;
+    bool stillRotationKnown = false;
     Z_Quaternion matrixRotation;  // matrix.GetQuaternion
     Z_Matrix still;               // MultiplyByIdentity(matrix)
     Z_Quaternion stillRotation;   // still.GetQuaternion
+    // The last turn of root motion worked out and the rotations it came
+    // from (most roots never turn, so it is asked for with the same ones).
+    bool motionKnown = false;
+    Z_Quaternion motionFrom;
+    Z_Quaternion motionTo;
+    Z_Quaternion motionTurn;  // motionTo (x) motionFrom conjugated
 };
 
 class Skeleton
