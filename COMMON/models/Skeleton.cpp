@@ -178,6 +178,7 @@ void Skeleton::Unbind()
     blendKeep = 0;
     blendFromPositions = {};
     blendFromRotations = {};
+    rootEndsClip = -1;
 }
 
 void Skeleton::EvaluateBone(int32_t clip, float x, uint32_t bone, Z_Vector& position, Z_Quaternion& rotation)
@@ -514,10 +515,11 @@ SkeletonRootTransform& Skeleton::RootWithStill(const SkeletonLayer& layer)
 void Skeleton::RootMotion(SkeletonLayer& layer, const Z_Vector& previousOffset, const Z_Quaternion& previousRotation)
 {
     const int32_t w = layer.playback.wraps;
+    SkeletonRootTransform& kept = &layer == &primary ? primaryRoot : displayRoot;
     if (w > 0)
-        layer.loopMotion = Power(layer.clipMotion, static_cast<uint32_t>(w));
+        layer.loopMotion = LoopPower(kept, layer.clipMotion, static_cast<uint32_t>(w));
     else if (w < 0)
-        layer.loopMotion = Power(layer.clipMotionInverse, static_cast<uint32_t>(-(int64_t)w));
+        layer.loopMotion = LoopPower(kept, layer.clipMotionInverse, static_cast<uint32_t>(-(int64_t)w));
     else
         layer.loopMotion.SetIdentity();
 
@@ -548,8 +550,7 @@ void Skeleton::RootMotion(SkeletonLayer& layer, const Z_Vector& previousOffset, 
     } else {
         Z_Vector start, end;
         Z_Quaternion startRotation, endRotation;
-        EvaluateBone(layer.clip, 0.0f, 0, start, startRotation);
-        EvaluateBone(layer.clip, 1.0f, 0, end, endRotation);
+        RootEnds(layer.clip, start, startRotation, end, endRotation);
         if (layer.playback.speed > 0.0f) {
             layer.motionOffset = (end - previousOffset) + (layer.rootOffset - start);
             layer.motionRotation = Product(Product(endRotation, Conjugated(previousRotation)),
@@ -564,6 +565,35 @@ void Skeleton::RootMotion(SkeletonLayer& layer, const Z_Vector& previousOffset, 
         }
     }
     layer.accumulatedOffset += layer.motionOffset;
+}
+
+void Skeleton::RootEnds(int32_t clip, Z_Vector& start, Z_Quaternion& startRotation, Z_Vector& end,
+                        Z_Quaternion& endRotation)
+{
+    if (clip != rootEndsClip || !ClipValid(clip)) {
+        rootStart = Z_Vector();
+        rootEnd = Z_Vector();
+        rootStartRotation = Z_Quaternion();
+        rootEndRotation = Z_Quaternion();
+        EvaluateBone(clip, 0.0f, 0, rootStart, rootStartRotation);
+        EvaluateBone(clip, 1.0f, 0, rootEnd, rootEndRotation);
+        rootEndsClip = ClipValid(clip) ? clip : -1;
+    }
+    start = rootStart;
+    startRotation = rootStartRotation;
+    end = rootEnd;
+    endRotation = rootEndRotation;
+}
+
+const Z_Matrix& Skeleton::LoopPower(SkeletonRootTransform& root, const Z_Matrix& base, uint32_t n)
+{
+    if (!root.loopKnown || root.loopCount != n || !SameBits(root.loopBase, base)) {
+        root.loopPower = Power(base, n);
+        root.loopBase = base;
+        root.loopCount = n;
+        root.loopKnown = true;
+    }
+    return root.loopPower;
 }
 
 void Skeleton::SyncDisplay()

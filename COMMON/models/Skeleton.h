@@ -85,6 +85,12 @@ struct SkeletonRootTransform
     Z_Quaternion motionFrom;
     Z_Quaternion motionTo;
     Z_Quaternion motionTurn;  // motionTo (x) motionFrom conjugated
+    // The clip's whole-pass motion (or its inverse) to the power of a
+    // step's wraps, for the last matrix and count asked for.
+    bool loopKnown = false;
+    uint32_t loopCount = 0;
+    Z_Matrix loopBase;
+    Z_Matrix loopPower;
 };
 
 class Skeleton
@@ -204,6 +210,12 @@ private:
     SkeletonRootTransform& RootWithRotation(const SkeletonLayer& layer);
     SkeletonRootTransform& RootWithStill(const SkeletonLayer& layer);
     void SyncDisplay();
+    // The root bone of a clip at its start and at its end (from a zero
+    // offset and no turn), worked out once for the clip last asked for.
+    void RootEnds(int32_t clip, Z_Vector& start, Z_Quaternion& startRotation, Z_Vector& end,
+                  Z_Quaternion& endRotation);
+    // base to the power n, kept for the next step that asks for the same.
+    const Z_Matrix& LoopPower(SkeletonRootTransform& root, const Z_Matrix& base, uint32_t n);
     bool LayerWrapped(const SkeletonLayer& layer) const;
     bool ClipValid(int32_t clip) const { return data && clip >= 0 && static_cast<uint32_t>(clip) < data->clipCount; }
 
@@ -226,4 +238,9 @@ private:
     uint32_t blendKeep = 0;
     std::vector<Z_Vector> blendFromPositions;
     std::vector<Z_Quaternion> blendFromRotations;
+    int32_t rootEndsClip = -1;
+    Z_Vector rootStart;
+    Z_Vector rootEnd;
+    Z_Quaternion rootStartRotation;
+    Z_Quaternion rootEndRotation;
 };
