@@ -149,6 +149,12 @@ int Skeleton::BindData(AnimationDataCache* from, AnimationData* acquired)
         return 0;
     }
     const uint32_t n = data->boneCount;
+    parentsFirst = true;
+    for (uint32_t i = 0; i < n; ++i) {
+        const int32_t parent = data->bones[i].parent;
+        if (parent != -1 && !(parent >= 0 && static_cast<uint32_t>(parent) < i))
+            parentsFirst = false;
+    }
     primary.clip = display.clip = -1;
     boneMatrices.assign(n, Z_Matrix());
     primaryMatrices.assign(n, Z_Matrix());
@@ -170,6 +176,8 @@ void Skeleton::Unbind()
     debugStyle = 0;
     boneMatrices = {};
     primaryMatrices = {};
+    deferred = DeferredPose();
+    parentsFirst = false;
     primary = SkeletonLayer();
     display = SkeletonLayer();
     blendEnabled = 0;
@@ -181,7 +189,7 @@ void Skeleton::Unbind()
     rootEndsClip = -1;
 }
 
-void Skeleton::EvaluateBone(int32_t clip, float x, uint32_t bone, Z_Vector& position, Z_Quaternion& rotation)
+void Skeleton::EvaluateBone(int32_t clip, float x, uint32_t bone, Z_Vector& position, Z_Quaternion& rotation) const
 {
     if (!ClipValid(clip) || bone >= data->boneCount)
         return;
@@ -229,6 +237,10 @@ void Skeleton::EvaluatePose(bool isPrimary, float x, bool rootsOnly)
     SkeletonLayer& layer = isPrimary ? primary : display;
     const uint32_t n = data->boneCount;
     const std::vector<AnimationBone>& bones = data->bones;
+    // A display evaluation of the roots alone leaves the drawn bones below
+    // them as the last full evaluation made them.
+    if (!isPrimary && rootsOnly)
+        FinishPose();
     // A primary evaluation fills the simulation's matrices and then the
     // drawn ones; a display evaluation only the drawn ones.
     std::vector<Z_Matrix>& out = isPrimary ? primaryMatrices : boneMatrices;
@@ -251,7 +263,20 @@ void Skeleton::EvaluatePose(bool isPrimary, float x, bool rootsOnly)
         m.Multiply(out[0]);
         out[i] = m;
     }
-    if (!rootsOnly) {
+    if (!rootsOnly && isPrimary && parentsFirst && i < n) {
+        // The bones below the roots wait until they are read.
+        deferred.pending = true;
+        deferred.drawn = true;
+        deferred.blending = blendEnabled && layer.blendRemaining > 0.0f;
+        deferred.clip = layer.clip;
+        deferred.x = x;
+        deferred.blendFactor = layer.blendFactor;
+        deferred.roots.assign(out.begin(), out.begin() + i);
+    } else if (!rootsOnly) {
+        if (isPrimary)
+            deferred.pending = false;
+        else
+            deferred.drawn = false;
         for (; i < n; ++i) {
             position = data->basePositions[i];
             rotation.SetIdentity();
@@ -266,8 +291,41 @@ void Skeleton::EvaluatePose(bool isPrimary, float x, bool rootsOnly)
         std::copy(primaryMatrices.begin(), primaryMatrices.begin() + i, boneMatrices.begin());
 }
 
+void Skeleton::FinishPose() const
+{
+    if (!deferred.pending)
+        return;
+    deferred.pending = false;
+    const uint32_t n = data->boneCount;
+    const uint32_t from = static_cast<uint32_t>(deferred.roots.size());
+    const std::vector<AnimationBone>& bones = data->bones;
+    for (uint32_t i = from; i < n; ++i) {
+        // As EvaluateBlended works out a bone other than the first.
+        Z_Vector position = data->basePositions[i];
+        Z_Quaternion rotation;
+        rotation.SetIdentity();
+        EvaluateBone(deferred.clip, deferred.x, i, position, rotation);
+        if (deferred.blending) {
+            const Z_Vector target(position);
+            const Z_Quaternion targetRotation(rotation);
+            position.Lerp(blendFromPositions[i], target, deferred.blendFactor);
+            rotation.Slerp(blendFromRotations[i], targetRotation, deferred.blendFactor);
+        }
+        Z_Matrix m = Transform(rotation, position);
+        if (bones[i].parent != -1) {
+            const uint32_t parent = static_cast<uint32_t>(bones[i].parent);
+            m.Multiply(parent < from ? deferred.roots[parent] : primaryMatrices[parent]);
+        }
+        primaryMatrices[i] = m;
+    }
+    if (deferred.drawn)
+        std::copy(primaryMatrices.begin() + from, primaryMatrices.end(), boneMatrices.begin() + from);
+}
+
 void Skeleton::Snapshot(int32_t clip, float x)
 {
+    // A pose still to be worked out blends from the snapshot it was made with.
+    FinishPose();
     blendSourcePosition = x;
     const uint32_t n = data->boneCount;
     for (uint32_t i = 0; i < n; ++i) {
@@ -680,6 +738,7 @@ void Skeleton::DrawDebug(float size, uint32_t drawAxes) const
     const ModelRenderHooks* hooks = ModelGetRenderHooks();
     if (!hooks || !data)
         return;
+    FinishPose();
     const bool solid = debugStyle != 0;
     for (uint32_t i = 0; i < data->boneCount; ++i) {
         const AnimationBone& bone = data->bones[i];
