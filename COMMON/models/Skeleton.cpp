@@ -559,8 +559,20 @@ SkeletonRootTransform& Skeleton::RootWithStill(const SkeletonLayer& layer)
     RootTransform(layer);
     SkeletonRootTransform& root = &layer == &primary ? primaryRoot : displayRoot;
     if (!root.stillKnown) {
-        root.still = root.matrix;
-        MultiplyByIdentity(root.still);
+        const float* t = &root.matrix.m[12];
+        if (root.stillRotationKnown && std::isfinite(t[0]) && std::isfinite(t[1]) && std::isfinite(t[2]) &&
+            root.matrix.m[15] == 1.0f) {
+            // Only the translation row moved since the product was last
+            // worked out, and a row of the product comes from that row
+            // alone: a finite row ending in one keeps its entries, its zeros
+            // made positive.
+            for (int k = 0; k < 3; ++k)
+                root.still.m[12 + k] = t[k] == 0.0f ? 0.0f : t[k];
+            root.still.m[15] = root.matrix.m[15];
+        } else {
+            root.still = root.matrix;
+            MultiplyByIdentity(root.still);
+        }
         if (!root.stillRotationKnown) {
             root.still.GetQuaternion(root.stillRotation);
             root.stillRotationKnown = true;
