@@ -199,39 +199,45 @@ void AnimationPlayback::LocateKeys()
 {
     if (keyCount < 2 || !keyTimes)
         return;
-    const float guess = static_cast<float>(keyCount - 1) * position;
+    FindKeys(keyTimes, keyCount, position, keyBefore, keyAfter, keyFraction);
+}
+
+void AnimationPlayback::FindKeys(const float* times, uint32_t count, float x, uint32_t& before, uint32_t& after,
+                                 float& fraction)
+{
+    const float guess = static_cast<float>(count - 1) * x;
     uint32_t i = guess > 0.0f ? static_cast<uint32_t>(guess) : 0;
-    if (i > keyCount - 1)
-        i = keyCount - 1;
-    if (keyTimes[i] > position) {
+    if (i > count - 1)
+        i = count - 1;
+    if (times[i] > x) {
         for (;;) {
-            keyBefore = i;
-            if (i == 0 || keyTimes[i] <= position)
+            before = i;
+            if (i == 0 || times[i] <= x)
                 break;
             --i;
         }
-        if (keyTimes[i] == position) {
-            keyAfter = i;
-            keyFraction = 0.0f;
+        if (times[i] == x) {
+            after = i;
+            fraction = 0.0f;
             return;
         }
-        keyAfter = i + 1;
+        after = i + 1;
     } else {
         for (;;) {
-            keyAfter = i;
-            if (i >= keyCount - 1 || keyTimes[i] >= position)
+            after = i;
+            if (i >= count - 1 || times[i] >= x)
                 break;
             ++i;
         }
-        if (keyTimes[i] == position) {
-            keyBefore = i;
-            keyFraction = 0.0f;
+        if (times[i] == x) {
+            before = i;
+            fraction = 0.0f;
             return;
         }
-        keyBefore = i == 0 ? 0 : i - 1;
+        before = i == 0 ? 0 : i - 1;
     }
-    const float span = keyTimes[keyAfter] - keyTimes[keyBefore];
+    const float span = times[after] - times[before];
     // Two keys at one time (or a position before the first key) give the
     // earlier key rather than a division by zero.
-    keyFraction = span > 0.0f ? (position - keyTimes[keyBefore]) / span : 0.0f;
+    fraction = span > 0.0f ? (x - times[before]) / span : 0.0f;
 }

@@ -45,6 +45,10 @@ public:
     float PeekPosition(uint32_t t);
     // Finds keyBefore, keyAfter and keyFraction for the position.
     void LocateKeys();
+    // The keys around a position 0..1 among count (2 or more) ascending key
+    // times, as LocateKeys finds them, for a caller that keeps no playback.
+    static void FindKeys(const float* times, uint32_t count, float x, uint32_t& before, uint32_t& after,
+                         float& fraction);
 
     float GetPosition() const { return position; }
     float GetSpeed() const { return speed; }

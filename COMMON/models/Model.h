@@ -269,8 +269,8 @@ private:
     AnimationPlayback* DisplayPlayback() const;
     bool ChooseWeighted(int32_t state, int32_t& out);
     bool WrapTest(float last, float now, float playbackSpeed) const;
-    bool ChooseNextEntry(uint32_t time, int32_t request, bool& switchPending, int32_t& next);
-    bool CollectEvents(uint32_t time, Z_BitArray& due, Z_BitArray& fired, int32_t state, int32_t entry,
+    bool ChooseNextEntry(int32_t request, float peek, bool& switchPending, int32_t& next);
+    bool CollectEvents(float peek, Z_BitArray& due, Z_BitArray& fired, int32_t state, int32_t entry,
                        float previous, uint32_t wrap, bool& reported);
     void FireEvents(Z_BitArray& due, Z_BitArray& fired, int32_t state, int32_t entry);
     void FireAllEvents();

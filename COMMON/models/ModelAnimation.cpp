@@ -223,7 +223,7 @@ bool Model::WillDisplayLoop(uint32_t time)
     return p && WrapTest(lastDisplayPosition, p->PeekPosition(time), p->speed);
 }
 
-bool Model::ChooseNextEntry(uint32_t time, int32_t request, bool& switchPending, int32_t& next)
+bool Model::ChooseNextEntry(int32_t request, float peek, bool& switchPending, int32_t& next)
 {
     switchPending = false;
     next = -1;
@@ -235,7 +235,9 @@ bool Model::ChooseNextEntry(uint32_t time, int32_t request, bool& switchPending,
     const AnimationState* s = descriptor->GetState(static_cast<uint32_t>(stateIndex));
     if (!s || !(s->flags & AnimationState::kRandomEntry) || s->GetEntryCount() == 1)
         return true;
-    if (!WillLoop(time) && !WillFinish(time))
+    // WillLoop and WillFinish at the step's time, from its one peek.
+    const bool finishes = !loopCurrent && (p->speed >= 0.0f ? peek >= 1.0f : peek <= 0.0f);
+    if (!WrapTest(lastPosition, peek, p->speed) && !finishes)
         return true;
     int32_t c = request;
     if (c == -1) {
@@ -252,7 +254,7 @@ bool Model::ChooseNextEntry(uint32_t time, int32_t request, bool& switchPending,
     return true;
 }
 
-bool Model::CollectEvents(uint32_t time, Z_BitArray& due, Z_BitArray& fired, int32_t state, int32_t entry,
+bool Model::CollectEvents(float peek, Z_BitArray& due, Z_BitArray& fired, int32_t state, int32_t entry,
                           float previous, uint32_t wrap, bool& reported)
 {
     if (!eventsEnabled || state < 0 || entry < 0 || !descriptor)
@@ -264,10 +266,9 @@ bool Model::CollectEvents(uint32_t time, Z_BitArray& due, Z_BitArray& fired, int
     Grow(due, n);
     Grow(fired, n);
     due.ClearAll();
-    AnimationPlayback* p = PrimaryPlayback();
-    if (!p)
+    if (!PrimaryPlayback())
         return false;
-    const float a = p->PeekPosition(time);
+    const float a = peek;
     for (uint32_t i = 0; i < n; ++i) {
         const AnimationEvent* ev = descriptor->GetEvent(e->GetEventIndex(i));
         if (!ev || fired.IsSet(i) || !ev->IsInWindow(a, previous, speed, wrap))
@@ -317,8 +318,13 @@ void Model::Update(uint32_t time, uint32_t rootsOnly, uint32_t force, int32_t en
     // and this one share the instant lastPosition: an event there that
     // already fired (the clip landed exactly on its end) belongs to the pass
     // that ended and is kept out of this step's window.
+    // Where the primary playback will be at the time: the step's loop and
+    // finish tests and its events' window all read this one peek (nothing
+    // moves the playback before the skeleton steps).
+    AnimationPlayback* playback = PrimaryPlayback();
+    const float peek = playback ? playback->PeekPosition(time) : 0.0f;
     Z_BitArray carried;
-    if (WillLoop(time) || force) {
+    if ((playback && WrapTest(lastPosition, peek, playback->speed)) || force) {
         if (!force && stateIndex >= 0 && entryIndex >= 0) {
             const AnimationEntry* e =
                 descriptor->GetAnimationEntry(static_cast<uint32_t>(stateIndex), static_cast<uint32_t>(entryIndex));
@@ -339,15 +345,15 @@ void Model::Update(uint32_t time, uint32_t rootsOnly, uint32_t force, int32_t en
     const int32_t oldEntry = entryIndex;
     bool switchPending = false;
     int32_t next = -1;
-    if (autoEntry && !ChooseNextEntry(time, entryRequest, switchPending, next))
+    if (autoEntry && !ChooseNextEntry(entryRequest, peek, switchPending, next))
         return;
 
     bool reported = false;
     bool secondaryFound = false;
     if (switchPending)
         secondaryFound =
-            CollectEvents(time, secondaryDue, secondaryFired, oldState, next, 0.0f, 0, reported);
-    bool primaryFound = CollectEvents(time, primaryDue, primaryFired, oldState, oldEntry, lastPosition,
+            CollectEvents(peek, secondaryDue, secondaryFired, oldState, next, 0.0f, 0, reported);
+    bool primaryFound = CollectEvents(peek, primaryDue, primaryFired, oldState, oldEntry, lastPosition,
                                       switchPending ? 0 : 1, reported);
     if (primaryFound && carried.GetSetCount() > 0) {
         for (uint32_t i = 0; i < carried.GetBitCount(); ++i) {

@@ -149,6 +149,12 @@ int Skeleton::BindData(AnimationDataCache* from, AnimationData* acquired)
         return 0;
     }
     const uint32_t n = data->boneCount;
+    parentsFirst = true;
+    for (uint32_t i = 0; i < n; ++i) {
+        const int32_t parent = data->bones[i].parent;
+        if (parent != -1 && !(parent >= 0 && static_cast<uint32_t>(parent) < i))
+            parentsFirst = false;
+    }
     primary.clip = display.clip = -1;
     boneMatrices.assign(n, Z_Matrix());
     primaryMatrices.assign(n, Z_Matrix());
@@ -156,7 +162,6 @@ int Skeleton::BindData(AnimationDataCache* from, AnimationData* acquired)
     blendFromRotations.assign(n, Z_Quaternion());
     primary.playback.SetSpeed(1.0f);
     display.playback.SetSpeed(1.0f);
-    scratch.SetSpeed(1.0f);
     SetAnimation(0, 0, 0, 0, 0);
     return 1;
 }
@@ -171,18 +176,20 @@ void Skeleton::Unbind()
     debugStyle = 0;
     boneMatrices = {};
     primaryMatrices = {};
+    deferred = DeferredPose();
+    parentsFirst = false;
     primary = SkeletonLayer();
     display = SkeletonLayer();
-    scratch.Clear();
     blendEnabled = 0;
     blendSourceClip = -1;
     blendDuration = 0.0f;
     blendKeep = 0;
     blendFromPositions = {};
     blendFromRotations = {};
+    rootEndsClip = -1;
 }
 
-void Skeleton::EvaluateBone(int32_t clip, float x, uint32_t bone, Z_Vector& position, Z_Quaternion& rotation)
+void Skeleton::EvaluateBone(int32_t clip, float x, uint32_t bone, Z_Vector& position, Z_Quaternion& rotation) const
 {
     if (!ClipValid(clip) || bone >= data->boneCount)
         return;
@@ -192,11 +199,12 @@ void Skeleton::EvaluateBone(int32_t clip, float x, uint32_t bone, Z_Vector& posi
     const bool hasRotations = track.HasRotations();
     if (!hasPositions && !hasRotations)
         return;
-    scratch.Setup(track.keyCount, c.duration, data->KeyTimes(track));
-    scratch.SetPosition(x, 1);
-    const uint32_t before = scratch.keyBefore;
-    const uint32_t after = scratch.keyAfter;
-    const float fraction = scratch.keyFraction;
+    // The keys around x as a playback of the track put on x would find them.
+    uint32_t before = 0, after = 0;
+    float fraction = 0.0f;
+    const float* times = data->KeyTimes(track);
+    if (times && track.keyCount > 1)
+        AnimationPlayback::FindKeys(times, track.keyCount, Z_ClampUnit(x), before, after, fraction);
     if (hasPositions)
         position.Lerp(data->Positions(track)[before], data->Positions(track)[after], fraction);
     if (hasRotations)
@@ -229,6 +237,10 @@ void Skeleton::EvaluatePose(bool isPrimary, float x, bool rootsOnly)
     SkeletonLayer& layer = isPrimary ? primary : display;
     const uint32_t n = data->boneCount;
     const std::vector<AnimationBone>& bones = data->bones;
+    // A display evaluation of the roots alone leaves the drawn bones below
+    // them as the last full evaluation made them.
+    if (!isPrimary && rootsOnly)
+        FinishPose();
     // A primary evaluation fills the simulation's matrices and then the
     // drawn ones; a display evaluation only the drawn ones.
     std::vector<Z_Matrix>& out = isPrimary ? primaryMatrices : boneMatrices;
@@ -251,7 +263,20 @@ void Skeleton::EvaluatePose(bool isPrimary, float x, bool rootsOnly)
         m.Multiply(out[0]);
         out[i] = m;
     }
-    if (!rootsOnly) {
+    if (!rootsOnly && isPrimary && parentsFirst && i < n) {
+        // The bones below the roots wait until they are read.
+        deferred.pending = true;
+        deferred.drawn = true;
+        deferred.blending = blendEnabled && layer.blendRemaining > 0.0f;
+        deferred.clip = layer.clip;
+        deferred.x = x;
+        deferred.blendFactor = layer.blendFactor;
+        deferred.roots.assign(out.begin(), out.begin() + i);
+    } else if (!rootsOnly) {
+        if (isPrimary)
+            deferred.pending = false;
+        else
+            deferred.drawn = false;
         for (; i < n; ++i) {
             position = data->basePositions[i];
             rotation.SetIdentity();
@@ -266,8 +291,41 @@ void Skeleton::EvaluatePose(bool isPrimary, float x, bool rootsOnly)
         std::copy(primaryMatrices.begin(), primaryMatrices.begin() + i, boneMatrices.begin());
 }
 
+void Skeleton::FinishPose() const
+{
+    if (!deferred.pending)
+        return;
+    deferred.pending = false;
+    const uint32_t n = data->boneCount;
+    const uint32_t from = static_cast<uint32_t>(deferred.roots.size());
+    const std::vector<AnimationBone>& bones = data->bones;
+    for (uint32_t i = from; i < n; ++i) {
+        // As EvaluateBlended works out a bone other than the first.
+        Z_Vector position = data->basePositions[i];
+        Z_Quaternion rotation;
+        rotation.SetIdentity();
+        EvaluateBone(deferred.clip, deferred.x, i, position, rotation);
+        if (deferred.blending) {
+            const Z_Vector target(position);
+            const Z_Quaternion targetRotation(rotation);
+            position.Lerp(blendFromPositions[i], target, deferred.blendFactor);
+            rotation.Slerp(blendFromRotations[i], targetRotation, deferred.blendFactor);
+        }
+        Z_Matrix m = Transform(rotation, position);
+        if (bones[i].parent != -1) {
+            const uint32_t parent = static_cast<uint32_t>(bones[i].parent);
+            m.Multiply(parent < from ? deferred.roots[parent] : primaryMatrices[parent]);
+        }
+        primaryMatrices[i] = m;
+    }
+    if (deferred.drawn)
+        std::copy(primaryMatrices.begin() + from, primaryMatrices.end(), boneMatrices.begin() + from);
+}
+
 void Skeleton::Snapshot(int32_t clip, float x)
 {
+    // A pose still to be worked out blends from the snapshot it was made with.
+    FinishPose();
     blendSourcePosition = x;
     const uint32_t n = data->boneCount;
     for (uint32_t i = 0; i < n; ++i) {
@@ -462,12 +520,19 @@ const Z_Matrix& Skeleton::RootTransform(const SkeletonLayer& layer)
     SkeletonRootTransform& root = &layer == &primary ? primaryRoot : displayRoot;
     // Compared by their bits: the same bits give the same transform.
     static_assert(sizeof(Z_Quaternion) == 4 * sizeof(float) && sizeof(Z_Vector) == 3 * sizeof(float));
-    if (!root.known || !SameBits(root.rotation, layer.rootRotation) || !SameBits(root.offset, layer.rootOffset)) {
+    if (!root.known || !SameBits(root.rotation, layer.rootRotation)) {
         root.matrix = Transform(layer.rootRotation, layer.rootOffset);
         root.rotation = layer.rootRotation;
         root.offset = layer.rootOffset;
         root.known = true;
         root.matrixRotationKnown = false;
+        root.stillKnown = false;
+        root.stillRotationKnown = false;
+    } else if (!SameBits(root.offset, layer.rootOffset)) {
+        // The same rotation: the matrix Transform builds differs in its
+        // translation alone, and the rotations read from it stay.
+        root.matrix.SetTranslation(layer.rootOffset);
+        root.offset = layer.rootOffset;
         root.stillKnown = false;
     }
     return root.matrix;
@@ -480,7 +545,7 @@ SkeletonRootTransform& Skeleton::RootWithRotation(const SkeletonLayer& layer)
     if (!root.matrixRotationKnown) {
         // Most root matrices are their own product with the identity, whose
         // rotation the last update's root motion already worked out.
-        if (root.stillKnown && SameBits(root.still, root.matrix))
+        if (root.stillKnown && root.stillRotationKnown && SameBits(root.still, root.matrix))
             root.matrixRotation = root.stillRotation;
         else
             root.matrix.GetQuaternion(root.matrixRotation);
@@ -494,9 +559,24 @@ SkeletonRootTransform& Skeleton::RootWithStill(const SkeletonLayer& layer)
     RootTransform(layer);
     SkeletonRootTransform& root = &layer == &primary ? primaryRoot : displayRoot;
     if (!root.stillKnown) {
-        root.still = root.matrix;
-        MultiplyByIdentity(root.still);
-        root.still.GetQuaternion(root.stillRotation);
+        const float* t = &root.matrix.m[12];
+        if (root.stillRotationKnown && std::isfinite(t[0]) && std::isfinite(t[1]) && std::isfinite(t[2]) &&
+            root.matrix.m[15] == 1.0f) {
+            // Only the translation row moved since the product was last
+            // worked out, and a row of the product comes from that row
+            // alone: a finite row ending in one keeps its entries, its zeros
+            // made positive.
+            for (int k = 0; k < 3; ++k)
+                root.still.m[12 + k] = t[k] == 0.0f ? 0.0f : t[k];
+            root.still.m[15] = root.matrix.m[15];
+        } else {
+            root.still = root.matrix;
+            MultiplyByIdentity(root.still);
+        }
+        if (!root.stillRotationKnown) {
+            root.still.GetQuaternion(root.stillRotation);
+            root.stillRotationKnown = true;
+        }
         root.stillKnown = true;
     }
     return root;
@@ -505,10 +585,11 @@ SkeletonRootTransform& Skeleton::RootWithStill(const SkeletonLayer& layer)
 void Skeleton::RootMotion(SkeletonLayer& layer, const Z_Vector& previousOffset, const Z_Quaternion& previousRotation)
 {
     const int32_t w = layer.playback.wraps;
+    SkeletonRootTransform& kept = &layer == &primary ? primaryRoot : displayRoot;
     if (w > 0)
-        layer.loopMotion = Power(layer.clipMotion, static_cast<uint32_t>(w));
+        layer.loopMotion = LoopPower(kept, layer.clipMotion, static_cast<uint32_t>(w));
     else if (w < 0)
-        layer.loopMotion = Power(layer.clipMotionInverse, static_cast<uint32_t>(-(int64_t)w));
+        layer.loopMotion = LoopPower(kept, layer.clipMotionInverse, static_cast<uint32_t>(-(int64_t)w));
     else
         layer.loopMotion.SetIdentity();
 
@@ -527,12 +608,19 @@ void Skeleton::RootMotion(SkeletonLayer& layer, const Z_Vector& previousOffset, 
 
     if (!LayerWrapped(layer)) {
         layer.motionOffset = currentOffset - previousOffset;
-        layer.motionRotation = Product(currentRotation, Conjugated(previousRotation));
+        SkeletonRootTransform& root = &layer == &primary ? primaryRoot : displayRoot;
+        if (!root.motionKnown || !SameBits(root.motionTo, currentRotation) ||
+            !SameBits(root.motionFrom, previousRotation)) {
+            root.motionTurn = Product(currentRotation, Conjugated(previousRotation));
+            root.motionTo = currentRotation;
+            root.motionFrom = previousRotation;
+            root.motionKnown = true;
+        }
+        layer.motionRotation = root.motionTurn;
     } else {
         Z_Vector start, end;
         Z_Quaternion startRotation, endRotation;
-        EvaluateBone(layer.clip, 0.0f, 0, start, startRotation);
-        EvaluateBone(layer.clip, 1.0f, 0, end, endRotation);
+        RootEnds(layer.clip, start, startRotation, end, endRotation);
         if (layer.playback.speed > 0.0f) {
             layer.motionOffset = (end - previousOffset) + (layer.rootOffset - start);
             layer.motionRotation = Product(Product(endRotation, Conjugated(previousRotation)),
@@ -547,6 +635,35 @@ void Skeleton::RootMotion(SkeletonLayer& layer, const Z_Vector& previousOffset, 
         }
     }
     layer.accumulatedOffset += layer.motionOffset;
+}
+
+void Skeleton::RootEnds(int32_t clip, Z_Vector& start, Z_Quaternion& startRotation, Z_Vector& end,
+                        Z_Quaternion& endRotation)
+{
+    if (clip != rootEndsClip || !ClipValid(clip)) {
+        rootStart = Z_Vector();
+        rootEnd = Z_Vector();
+        rootStartRotation = Z_Quaternion();
+        rootEndRotation = Z_Quaternion();
+        EvaluateBone(clip, 0.0f, 0, rootStart, rootStartRotation);
+        EvaluateBone(clip, 1.0f, 0, rootEnd, rootEndRotation);
+        rootEndsClip = ClipValid(clip) ? clip : -1;
+    }
+    start = rootStart;
+    startRotation = rootStartRotation;
+    end = rootEnd;
+    endRotation = rootEndRotation;
+}
+
+const Z_Matrix& Skeleton::LoopPower(SkeletonRootTransform& root, const Z_Matrix& base, uint32_t n)
+{
+    if (!root.loopKnown || root.loopCount != n || !SameBits(root.loopBase, base)) {
+        root.loopPower = Power(base, n);
+        root.loopBase = base;
+        root.loopCount = n;
+        root.loopKnown = true;
+    }
+    return root.loopPower;
 }
 
 void Skeleton::SyncDisplay()
@@ -596,7 +713,6 @@ void Skeleton::SetSpeed(float speed)
     primary.blendSource.SetSpeed(speed);
     display.blendSource.SetSpeed(speed);
     display.playback.SetSpeed(speed);
-    scratch.SetSpeed(speed);
 }
 
 Z_Vector Skeleton::GetBonePositionAt(int32_t clip, uint32_t bone, float x)
@@ -634,6 +750,7 @@ void Skeleton::DrawDebug(float size, uint32_t drawAxes) const
     const ModelRenderHooks* hooks = ModelGetRenderHooks();
     if (!hooks || !data)
         return;
+    FinishPose();
     const bool solid = debugStyle != 0;
     for (uint32_t i = 0; i < data->boneCount; ++i) {
         const AnimationBone& bone = data->bones[i];

@@ -8,7 +8,10 @@
 // primary after every primary update and advanced to the drawing time.
 //
 // Everything the simulation reads (root motion, bone matrices of a primary
-// update) is computed with the base library's deterministic math. Callers keep
+// update) is computed with the base library's deterministic math. A primary
+// update works out its root bones at once (root motion needs them) and the
+// bones below them when their matrices are first read, with what the update
+// would have used: what is read is the same either way. Callers keep
 // clip and bone indices in range; indices out of range are ignored rather
 // than read.
 #pragma once
@@ -63,7 +66,10 @@ void MultiplyByIdentity(Z_Matrix& matrix);
 // Root motion reads the matrix's own rotation and the matrix times the
 // identity (with that product's rotation); they are worked out when first
 // asked for and kept until the matrix changes, so that an update in which the
-// root stays put works none of them out again.
+// root stays put works none of them out again. The two rotations read only
+// the upper 3 by 3 part, which only the root's rotation sets (each row of the
+// product with the identity is worked out from the same row alone), so a root
+// that moves without turning keeps them too.
 struct SkeletonRootTransform
 {
     Z_Matrix matrix;
@@ -72,9 +78,22 @@ struct SkeletonRootTransform
     bool known = false;
     bool matrixRotationKnown = false;
     bool stillKnown = false;
+    bool stillRotationKnown = false;
     Z_Quaternion matrixRotation;  // matrix.GetQuaternion
     Z_Matrix still;               // MultiplyByIdentity(matrix)
     Z_Quaternion stillRotation;   // still.GetQuaternion
+    // The last turn of root motion worked out and the rotations it came
+    // from (most roots never turn, so it is asked for with the same ones).
+    bool motionKnown = false;
+    Z_Quaternion motionFrom;
+    Z_Quaternion motionTo;
+    Z_Quaternion motionTurn;  // motionTo (x) motionFrom conjugated
+    // The clip's whole-pass motion (or its inverse) to the power of a
+    // step's wraps, for the last matrix and count asked for.
+    bool loopKnown = false;
+    uint32_t loopCount = 0;
+    Z_Matrix loopBase;
+    Z_Matrix loopPower;
 };
 
 class Skeleton
@@ -134,7 +153,7 @@ public:
     // Key interpolation of one bone track at position x; position and
     // rotation hold the defaults on entry and keep them where the track has
     // no keys of that kind.
-    void EvaluateBone(int32_t clip, float x, uint32_t bone, Z_Vector& position, Z_Quaternion& rotation);
+    void EvaluateBone(int32_t clip, float x, uint32_t bone, Z_Vector& position, Z_Quaternion& rotation) const;
     // The bone's local position at a position 0..1 (clamped) of a clip.
     Z_Vector GetBonePositionAt(int32_t clip, uint32_t bone, float x);
     // The model-space matrix of a parentless bone in the primary clip at x,
@@ -147,12 +166,17 @@ public:
     bool IsBound() const { return data != nullptr; }
     const AnimationData* GetAnimationData() const { return data; }
     uint32_t GetBoneCount() const { return static_cast<uint32_t>(boneMatrices.size()); }
-    const Z_Matrix* GetBoneMatrices() const { return boneMatrices.empty() ? nullptr : boneMatrices.data(); }
+    const Z_Matrix* GetBoneMatrices() const
+    {
+        FinishPose();
+        return boneMatrices.empty() ? nullptr : boneMatrices.data();
+    }
     // The bone matrices of the last primary evaluation alone: what the
     // simulation reads, never moved by a display update (the matrices above
     // are the last evaluation of either layer, which drawing reads).
     const Z_Matrix* GetPrimaryBoneMatrices() const
     {
+        FinishPose();
         return primaryMatrices.empty() ? nullptr : primaryMatrices.data();
     }
     int32_t GetPrimaryClip() const { return primary.clip; }
@@ -194,6 +218,15 @@ private:
     SkeletonRootTransform& RootWithRotation(const SkeletonLayer& layer);
     SkeletonRootTransform& RootWithStill(const SkeletonLayer& layer);
     void SyncDisplay();
+    // Works out the bones below the roots of the last full primary
+    // evaluation, if they are still to be worked out.
+    void FinishPose() const;
+    // The root bone of a clip at its start and at its end (from a zero
+    // offset and no turn), worked out once for the clip last asked for.
+    void RootEnds(int32_t clip, Z_Vector& start, Z_Quaternion& startRotation, Z_Vector& end,
+                  Z_Quaternion& endRotation);
+    // base to the power n, kept for the next step that asks for the same.
+    const Z_Matrix& LoopPower(SkeletonRootTransform& root, const Z_Matrix& base, uint32_t n);
     bool LayerWrapped(const SkeletonLayer& layer) const;
     bool ClipValid(int32_t clip) const { return data && clip >= 0 && static_cast<uint32_t>(clip) < data->clipCount; }
 
@@ -201,15 +234,33 @@ private:
     AnimationData* data = nullptr;
     uint32_t rootLocked = 0;
     uint32_t debugStyle = 0;
-    std::vector<Z_Matrix> boneMatrices;
-    std::vector<Z_Matrix> primaryMatrices;
+    // Filled in by FinishPose when read, hence mutable.
+    mutable std::vector<Z_Matrix> boneMatrices;
+    mutable std::vector<Z_Matrix> primaryMatrices;
+    // A full primary evaluation's bones below the roots, not worked out yet:
+    // its clip, position and blend, and its root bones' matrices (later
+    // updates of the roots alone move those in the arrays). `drawn`: the
+    // drawn matrices take them too (no display evaluation came after).
+    struct DeferredPose
+    {
+        bool pending = false;
+        bool drawn = false;
+        bool blending = false;
+        int32_t clip = -1;
+        float x = 0.0f;
+        float blendFactor = 0.0f;
+        std::vector<Z_Matrix> roots;
+    };
+    mutable DeferredPose deferred;
+    // Every bone's parent comes before it: the bones below the roots can be
+    // worked out later, in order, from the roots alone.
+    bool parentsFirst = false;
     SkeletonLayer primary;
     SkeletonLayer display;
     // Kept beside the layers rather than in them, so that copying the
     // primary layer onto the display one does not copy them too.
     SkeletonRootTransform primaryRoot;
     SkeletonRootTransform displayRoot;
-    AnimationPlayback scratch;
     uint32_t blendEnabled = 0;
     int32_t blendSourceClip = -1;
     float blendSourcePosition = 0.0f;  // where Snapshot took the source clip
@@ -217,4 +268,9 @@ private:
     uint32_t blendKeep = 0;
     std::vector<Z_Vector> blendFromPositions;
     std::vector<Z_Quaternion> blendFromRotations;
+    int32_t rootEndsClip = -1;
+    Z_Vector rootStart;
+    Z_Vector rootEnd;
+    Z_Quaternion rootStartRotation;
+    Z_Quaternion rootEndRotation;
 };

@@ -85,6 +85,31 @@ entry
 child rider.mdl state 0 independent variants 0
 )";
 
+// A glider whose root walks without turning in one clip and walks and turns
+// in the other (its body bends too).
+enum StriderState { kGlide = 0, kSwerve = 1 };
+const char kStrider[] = R"(model strider version 302 group 3
+bone Root - 0 0 0
+bone Body Root 0 0 1
+clip Glide 1.0
+key Root 0 pos 0 0 0
+key Root 0.6 pos 0.5 1.5 0
+key Root 1 pos 0 2 0
+clip Swerve 0.75
+key Root 0 pos 0 0 0 rot 0 0 1 0
+key Root 0.5 pos 1 1 0 rot 0 0 1 60
+key Root 1 pos 1 2 0.25 rot 0 0 1 90
+key Body 0 rot 1 0 0 0
+key Body 1 rot 1 0 0 30
+mesh strider material strider.mat
+box -0.2 -0.2 0 0.2 0.2 1 bone Body
+skin
+state Glide loop
+entry clip Glide
+state Swerve loop
+entry clip Swerve
+)";
+
 bool WriteText(const std::string& text, const std::string& folder)
 {
     ModelProject project;
@@ -118,6 +143,7 @@ protected:
         ASSERT_TRUE(WriteModel("trooper.txt", sFolder));
         ASSERT_TRUE(WriteModel("rider.txt", sFolder));
         ASSERT_TRUE(WriteText(kCrate, sFolder));
+        ASSERT_TRUE(WriteText(kStrider, sFolder));
         std::filesystem::create_directories(sFolder + "/EFFECT");
         ASSERT_TRUE(WriteEffect("torch.txt", sFolder + "/EFFECT/torch.psy"));
     }
@@ -145,11 +171,12 @@ protected:
         ModelSetEffectLoader(nullptr);
     }
 
-    int LoadTrooper(Model& m, uint32_t variant = 0)
+    int LoadTrooper(Model& m, uint32_t variant = 0) { return LoadNamed(m, "trooper.mdl", variant); }
+    int LoadNamed(Model& m, const char* name, uint32_t variant = 0)
     {
         ModelHandle h;
         h.system = &system;
-        h.name = Z_String("trooper.mdl");
+        h.name = Z_String(name);
         h.variant = variant;
         return m.Load(h);
     }
@@ -310,6 +337,122 @@ TEST_F(ModelTest, RootMotionSumsExactlyOverTurns)
         rootsSum += offset;
     }
     EXPECT_EQ(rootsSum, sum);
+}
+
+// Each step's root motion is what a model put on the step's start (as a
+// loaded game puts its models) works out afresh: nothing a skeleton keeps
+// from its earlier steps shows, whether its root walks straight or turns,
+// wraps once, several times or backwards, or changes clips.
+TEST_F(ModelTest, EachStepsRootMotionIsWhatAFreshModelWorksOut)
+{
+    Model m;
+    ASSERT_EQ(LoadNamed(m, "strider.mdl"), 1);
+    struct Step
+    {
+        int32_t state;
+        float speed;
+        uint32_t ms;
+        int repeat;
+    } steps[] = {
+        {kGlide, 1.0f, 125, 10},   {kGlide, 1.0f, 2600, 1},   {kGlide, 1.0f, 2600, 1}, {kSwerve, 1.0f, 125, 9},
+        {kSwerve, 1.0f, 1900, 2},  {kSwerve, -1.5f, 125, 8}, {kSwerve, -1.5f, 1900, 1}, {kGlide, -1.0f, 125, 3},
+        {kGlide, 1.0f, 125, 10},
+    };
+    uint32_t t = 0, count = 0, turns = 0, wraps = 0;
+    for (const Step& s : steps) {
+        for (int r = 0; r < s.repeat; ++r, ++count) {
+            if (m.GetStateIndex() != s.state)
+                m.ChangeAnimation(s.state, t, 1, 1);
+            if (m.GetSpeed() != s.speed)
+                m.SetSpeed(s.speed, 1);
+            const int32_t state = m.GetStateIndex(), entry = m.GetEntryIndex();
+            const float position = m.GetAnimationPosition();
+            uint32_t words[Model::kSimulationStateWords];
+            m.GetSimulationState(words);
+            t += s.ms;
+            m.Update(t, 1, 0, -1);
+            wraps += m.GetSkeleton()->GetPrimaryPlayback().wraps != 0 ? 1 : 0;
+
+            Model fresh;
+            ASSERT_EQ(LoadNamed(fresh, "strider.mdl"), 1);
+            fresh.SetAnimation(state, entry, t - s.ms, 1, 0, 1, 1, 0);
+            fresh.SetAnimationPosition(position, 1, 1, 0);
+            fresh.SetSimulationState(words);
+            fresh.Update(t, 1, 0, -1);
+
+            Z_Vector offset, freshOffset;
+            Z_Quaternion turn, freshTurn;
+            m.GetRootMotion(offset, turn);
+            fresh.GetRootMotion(freshOffset, freshTurn);
+            turns += turn.w < 0.999f ? 1 : 0;
+            EXPECT_EQ(std::memcmp(&offset, &freshOffset, sizeof(offset)), 0) << "step " << count;
+            EXPECT_EQ(std::memcmp(&turn, &freshTurn, sizeof(turn)), 0) << "step " << count;
+            m.GetDisplayMotion(offset, turn);
+            fresh.GetDisplayMotion(freshOffset, freshTurn);
+            EXPECT_EQ(std::memcmp(&offset, &freshOffset, sizeof(offset)), 0) << "step " << count;
+            EXPECT_EQ(std::memcmp(&turn, &freshTurn, sizeof(turn)), 0) << "step " << count;
+            EXPECT_EQ(std::memcmp(m.GetSkeleton()->GetPrimaryBoneMatrices(),
+                                  fresh.GetSkeleton()->GetPrimaryBoneMatrices(), sizeof(Z_Matrix)),
+                      0)
+                << "step " << count;
+        }
+    }
+    // The root turned in some steps, and some steps wrapped.
+    EXPECT_GT(turns, 4u);
+    EXPECT_GT(wraps, 4u);
+}
+
+// The bones below the roots are worked out when read: a model read only now
+// and then shows, whenever it is read, the bones of one read after every
+// step, through roots-only steps, blended clip changes and drawn poses.
+TEST_F(ModelTest, BonesReadLateAreTheBonesReadAtOnce)
+{
+    Model eager, late;
+    ASSERT_EQ(LoadNamed(eager, "strider.mdl"), 1);
+    ASSERT_EQ(LoadNamed(late, "strider.mdl"), 1);
+    const uint32_t bones = eager.GetSkeleton()->GetBoneCount();
+    ASSERT_GT(bones, 1u);
+    auto same = [&](const char* what) {
+        EXPECT_EQ(std::memcmp(eager.GetSkeleton()->GetPrimaryBoneMatrices(),
+                              late.GetSkeleton()->GetPrimaryBoneMatrices(), bones * sizeof(Z_Matrix)),
+                  0)
+            << what;
+        EXPECT_EQ(std::memcmp(eager.GetSkeleton()->GetBoneMatrices(), late.GetSkeleton()->GetBoneMatrices(),
+                              bones * sizeof(Z_Matrix)),
+                  0)
+            << what;
+    };
+    // One step of both models; the eager one is read at once.
+    auto step = [&](auto&& action) {
+        action(eager);
+        eager.GetSkeleton()->GetPrimaryBoneMatrices();
+        eager.GetSkeleton()->GetBoneMatrices();
+        action(late);
+    };
+    uint32_t t = 0;
+    for (Model* m : {&eager, &late})
+        m->SetBlending(1);
+    step([&](Model& m) { m.ChangeAnimation(kSwerve, t, 0, 1); });
+    t += 125;
+    step([&](Model& m) { m.Update(t, 0, 0, -1); });  // full, blending from the first clip
+    // The skeleton goes back to the first clip where it stands, its roots
+    // alone: the blend's snapshot is taken while a pose waits.
+    step([&](Model& m) { m.GetSkeleton()->SetAnimation(0, t, 0, 1, 1); });
+    same("a blended clip change of the roots alone");
+    for (int i = 0; i < 3; ++i) {
+        t += 125;
+        step([&](Model& m) { m.Update(t, i == 0 ? 0 : 1, 0, -1); });  // full, then roots only
+    }
+    same("roots-only steps after a full one");
+    t += 125;
+    step([&](Model& m) { m.Update(t, 0, 0, -1); });
+    step([&](Model& m) { m.Pose(t + 60, Z_Matrix()); });  // the drawn bones move on
+    t += 125;
+    step([&](Model& m) { m.Update(t, 1, 0, -1); });
+    same("a drawn pose between the steps");
+    t += 125;
+    step([&](Model& m) { m.Update(t, 0, 0, -1); });
+    same("a full step");
 }
 
 TEST_F(ModelTest, RandomEntriesComeFromTheSystemsFirstStream)
