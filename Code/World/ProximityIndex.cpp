@@ -719,12 +719,28 @@ bool ProximityIndex::MayAnswerRect(const ProximityRect& rect) const
 {
     if (!IsInitialised())
         return false;
-    uint32_t x0, x1, y0, y1;
-    GetCentreCellRange(KeysOf(rect), &x0, &x1, &y0, &y1);
-    if (x0 > x1 || y0 > y1)
-        return true;  // left to the query itself
-    for (uint32_t by = y0 >> kGridBlockShift; by <= (y1 >> kGridBlockShift); ++by)
-        for (uint32_t bx = x0 >> kGridBlockShift; bx <= (x1 >> kGridBlockShift); ++bx)
+    // The cells of QueryRectAnyOrder (GetCentreCellRange), taken wider in
+    // world units: the rectangle clamped to the map as its keys are, widened
+    // by the largest footprint, a few keys of rounding and a whole cell.
+    const float cellWorld = static_cast<float>(m_GridCellKeys) * m_Quantum;
+    const float mx = m_LargestWidth + 4.0f * m_Quantum + cellWorld;
+    const float my = m_LargestHeight + 4.0f * m_Quantum + cellWorld;
+    if (!(rect.x0 == rect.x0 && rect.x1 == rect.x1 && rect.y0 == rect.y0 && rect.y1 == rect.y1))
+        return true;  // not a number: left to the query itself
+    const float xl = rect.x0 < rect.x1 ? rect.x0 : rect.x1, xh = rect.x0 < rect.x1 ? rect.x1 : rect.x0;
+    const float yl = rect.y0 < rect.y1 ? rect.y0 : rect.y1, yh = rect.y0 < rect.y1 ? rect.y1 : rect.y0;
+    const float x0 = ClampTo(xl, m_WorldWidth) - mx, x1 = ClampTo(xh, m_WorldWidth) + mx;
+    const float y0 = ClampTo(yl, m_WorldHeight) - my, y1 = ClampTo(yh, m_WorldHeight) + my;
+    const auto cellOf = [cellWorld](float v, uint32_t count) {
+        const float c = v / cellWorld;
+        return c <= 0.0f ? 0u : (c >= static_cast<float>(count - 1) ? count - 1 : static_cast<uint32_t>(c));
+    };
+    const uint32_t bx0 = cellOf(x0, m_GridColumns) >> kGridBlockShift;
+    const uint32_t bx1 = cellOf(x1, m_GridColumns) >> kGridBlockShift;
+    const uint32_t by0 = cellOf(y0, m_GridRows) >> kGridBlockShift;
+    const uint32_t by1 = cellOf(y1, m_GridRows) >> kGridBlockShift;
+    for (uint32_t by = by0; by <= by1; ++by)
+        for (uint32_t bx = bx0; bx <= bx1; ++bx)
             if (m_pGridBlockCounts[by * m_GridBlockColumns + bx] != 0)
                 return true;
     return false;

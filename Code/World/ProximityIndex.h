@@ -121,7 +121,8 @@ public:
     bool FootprintAnswers(const ProximityRect& rect, uint16_t slot) const { return Answers(KeysOf(rect), slot); }
     // False when QueryRect surely answers nothing for the rectangle: no
     // footprint is filed in the blocks of grid cells its answers' centres
-    // would lie in (see QueryRectAnyOrder). Cheap where the index is sparse.
+    // would lie in (see QueryRectAnyOrder), the rectangle widened by a cell.
+    // Cheap where the index is sparse.
     bool MayAnswerRect(const ProximityRect& rect) const;
 
     // The keys of a rectangle query: its range on each axis and the reach of

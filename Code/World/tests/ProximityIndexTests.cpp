@@ -377,8 +377,9 @@ TEST(ProximityIndexTest, GridQueriesFindFootprintsThatJustReachIntoTheRectangle)
 }
 
 // A few footprints, large and small, added, moved across grid blocks and
-// taken out: a rectangle said to hold nothing never answers, and far from
-// every footprint (or once all are gone) a rectangle is said to hold nothing.
+// taken out: a rectangle (in either order) said to hold nothing never
+// answers, and far from every footprint (or once all are gone) a rectangle
+// is said to hold nothing.
 TEST(ProximityIndexTest, RectanglesSaidEmptyAnswerNothing)
 {
     std::mt19937 rng(4409);
@@ -414,11 +415,13 @@ TEST(ProximityIndexTest, RectanglesSaidEmptyAnswerNothing)
         }
         // Near a footprint's edge or anywhere.
         const GameObject& o = objects[rng() % objects.size()]->o;
-        const float x0 = rng() % 2 ? o.m_Position.x + o.m_FootprintHalfExtents.x + grid(-0.1f, 0.1f)
-                                   : grid(-5, kWidth + 5);
+        float x0 = rng() % 2 ? o.m_Position.x + o.m_FootprintHalfExtents.x + grid(-0.1f, 0.1f)
+                             : grid(-5, kWidth + 5);
         const float y0 = rng() % 2 ? o.m_Position.y - o.m_FootprintHalfExtents.y + grid(-0.1f, 0.1f)
                                    : grid(-5, kHeight + 5);
-        const float x1 = x0 + grid(0, 10), y1 = y0 + grid(0, 10);
+        float x1 = x0 + grid(0, 10), y1 = y0 + grid(0, 10);
+        if (rng() % 4 == 0)
+            std::swap(x0, x1);  // either order on each axis
         const std::vector<uint32_t> got = Rect(p, x0, y0, x1, y1);
         if (!p.MayAnswerRect(ProximityRect{x0, y0, x1, y1})) {
             ASSERT_TRUE(got.empty()) << "op " << op << " at " << x0 << "," << y0;
