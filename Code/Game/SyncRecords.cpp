@@ -11,18 +11,14 @@ namespace {
 
 SyncRecordWriter* sSyncRecordWriter = nullptr;
 
-}  // namespace
-
-uint32_t ComputeSyncChecksum(const void* bytes, uint32_t length, uint32_t seed)
+// The sums of the low and of the high little-endian halves of `words` words
+// (below 32768 of them: no lane below carries).
+void SumHalves(const uint8_t* p, uint32_t words, uint64_t* lowsOut, uint64_t* highsOut)
 {
-    const uint8_t* p = static_cast<const uint8_t*>(bytes);
-    uint32_t a = seed >> 16;
-    uint32_t b = seed & 0xFFFFu;
-    const uint32_t words = (length / 4) % 32768u;
     if constexpr (std::endian::native == std::endian::little) {
         // Two little-endian words at a time: their low halves summed in the
         // two 32-bit lanes of one sum, their high halves in another (a lane
-        // sums at most 16384 halves, far below its carry), then into a and b.
+        // sums at most 16384 halves, far below its carry).
         uint64_t lows = 0, highs = 0;
         uint32_t i = 0;
 #if defined(__SSE2__)
@@ -49,21 +45,39 @@ uint32_t ComputeSyncChecksum(const void* bytes, uint32_t length, uint32_t seed)
             lows += w & 0x0000FFFF0000FFFFull;
             highs += (w >> 16) & 0x0000FFFF0000FFFFull;
         }
-        a += static_cast<uint32_t>(lows) + static_cast<uint32_t>(lows >> 32);
-        b += static_cast<uint32_t>(highs) + static_cast<uint32_t>(highs >> 32);
+        uint64_t lowTotal = (lows & 0xFFFFFFFFull) + (lows >> 32);
+        uint64_t highTotal = (highs & 0xFFFFFFFFull) + (highs >> 32);
         if (i < words) {
             uint32_t w;
             std::memcpy(&w, p + 4 * i, 4);
-            a += w & 0xFFFFu;
-            b += w >> 16;
+            lowTotal += w & 0xFFFFu;
+            highTotal += w >> 16;
         }
+        *lowsOut = lowTotal;
+        *highsOut = highTotal;
     } else {
+        uint64_t lows = 0, highs = 0;
         for (uint32_t i = 0; i < words; ++i) {
             const uint8_t* w = p + 4 * i;
-            a += static_cast<uint32_t>(w[0] | (w[1] << 8));
-            b += static_cast<uint32_t>(w[2] | (w[3] << 8));
+            lows += static_cast<uint32_t>(w[0] | (w[1] << 8));
+            highs += static_cast<uint32_t>(w[2] | (w[3] << 8));
         }
+        *lowsOut = lows;
+        *highsOut = highs;
     }
+}
+
+}  // namespace
+
+uint32_t ComputeSyncChecksum(const void* bytes, uint32_t length, uint32_t seed)
+{
+    const uint8_t* p = static_cast<const uint8_t*>(bytes);
+    uint32_t a = seed >> 16;
+    uint32_t b = seed & 0xFFFFu;
+    uint64_t lows = 0, highs = 0;
+    SumHalves(p, (length / 4) % 32768u, &lows, &highs);
+    a += static_cast<uint32_t>(lows);
+    b += static_cast<uint32_t>(highs);
     const uint32_t tail = length % 4;
     const uint8_t* t = p + 4 * (length / 4);
     if (tail >= 1)
@@ -79,6 +93,20 @@ uint32_t ComputeSyncChecksum(const void* bytes, uint32_t length, uint32_t seed)
         b = nb;
     }
     return (a << 16) + b;
+}
+
+void SyncChecksumSums::Add(const void* bytes, uint32_t length)
+{
+    uint64_t lows = 0, highs = 0;
+    SumHalves(static_cast<const uint8_t*>(bytes), length / 4, &lows, &highs);
+    m_Lows += lows;
+    m_Highs += highs;
+}
+
+uint32_t SyncChecksumSums::Result(uint32_t seed) const
+{
+    const uint64_t total = static_cast<uint64_t>(seed) + (m_Lows << 16) + m_Highs;
+    return total == 0 ? 0u : static_cast<uint32_t>((total - 1) % 0xFFFFFFFFull + 1);
 }
 
 void InstallSyncRecordWriter(SyncRecordWriter* writer)

@@ -23,9 +23,21 @@ enum GameLogRecordType : uint32_t {
 // managers chain it over their records (each result seeds the next record).
 uint32_t ComputeSyncChecksum(const void* bytes, uint32_t length, uint32_t seed);
 
-// Two 16-bit sums over the data's little-endian half-words, folded; the
-// managers chain it over their records (each result seeds the next record).
-uint32_t ComputeSyncChecksum(const void* bytes, uint32_t length, uint32_t seed);
+// The sums of ComputeSyncChecksum kept open over many records of whole words
+// (below 32768 words each): Result(seed) after Add(a), Add(b), ... is the
+// checksum chained from the seed over a, b, ... The chained checksum is the
+// seed plus every record's sums, the low halves' sum counted 65536 times,
+// taken modulo 2^32 - 1 (the fold's end-around carry) and 0 only for a zero
+// total, so the order and the grouping of the records do not matter.
+class SyncChecksumSums
+{
+public:
+    void Add(const void* bytes, uint32_t length);
+    uint32_t Result(uint32_t seed) const;
+
+private:
+    uint64_t m_Lows = 0, m_Highs = 0;
+};
 
 class SyncRecordWriter
 {

@@ -109,6 +109,11 @@ uint32_t OrderSyncImage::AddToChecksum(uint32_t checksum) const
     return ComputeSyncChecksum(m_Image.Bytes(), ORDER_BYTES, checksum);
 }
 
+void OrderSyncImage::AddTo(SyncChecksumSums& sums) const
+{
+    sums.Add(m_Image.Bytes(), ORDER_BYTES);
+}
+
 void OrderSyncImage::WriteToLog() const
 {
     WriteSyncRecord(GAMELOG_ORDER, m_Image.Bytes(), ORDER_BYTES);

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 
+class SyncChecksumSums;
 class Unit;
 
 enum OrderKind : int32_t {
@@ -146,6 +147,8 @@ public:
     void Fill(const Order& order);
     // Folds the 76 bytes into the running checksum and returns the new one.
     uint32_t AddToChecksum(uint32_t checksum) const;
+    // Adds the 76 bytes to sums kept open over many records.
+    void AddTo(SyncChecksumSums& sums) const;
     // Writes the 76 bytes to the game log as an order record.
     void WriteToLog() const;
     const Order& GetImage() const { return m_Image; }

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "Game/ComputerPlayers.h"
+#include "Game/SyncRecords.h"
 #include "UnitsAndBuildings/Building.h"
 #include "UnitsAndBuildings/BuildingManager.h"
 #include "UnitsAndBuildings/PlayerSelections.h"
@@ -594,9 +595,10 @@ uint32_t UnitManager::GetStepTime() { return sStepTime; }
 
 uint32_t UnitManager::ComputeSyncChecksum(int32_t dump)
 {
-    uint32_t checksum = 0;
     if (sPool == nullptr)
         return 0;
+    // The chained checksum of every record from seed 0, summed in one go.
+    SyncChecksumSums sums;
     OrderSyncImage orderImage;
     for (int32_t p = 0; p < UNIT_PLAYER_COUNT; ++p) {
         if (!PlayerManager::IsPlayerInGame(p))
@@ -607,17 +609,17 @@ uint32_t UnitManager::ComputeSyncChecksum(int32_t dump)
             if (dump)
                 sSyncImage.WriteToLog();
             else
-                checksum = sSyncImage.AddToChecksum(checksum);
+                sSyncImage.AddTo(sums);
             for (int32_t k = u.GetOrderCount() - 1; k >= 0; --k) {
                 orderImage.Fill(*u.GetOrderAt(k));
                 if (dump)
                     orderImage.WriteToLog();
                 else
-                    checksum = orderImage.AddToChecksum(checksum);
+                    orderImage.AddTo(sums);
             }
         }
     }
-    return dump ? 0 : checksum;
+    return dump ? 0 : sums.Result(0);
 }
 
 // --- Lists, records and queries ------------------------------------------------------------

@@ -337,7 +337,8 @@ float Unit::GetTerrainSpeedFactor(Unit* mover)
     mover->GetForward(forward);
     const float px = clampX(mover->m_Position.x), py = clampY(mover->m_Position.y);
     const float ax = clampX(mover->m_Position.x + forward.x), ay = clampY(mover->m_Position.y + forward.y);
-    const float dh = t->GetHeight(ax, ay) - t->GetHeight(px, py);
+    const float ground = t->GetHeight(px, py);
+    const float dh = t->GetHeight(ax, ay) - ground;
     const float up = mover->GetUphillFactor(), down = mover->GetDownhillFactor();
     constexpr float kTan30 = 0.57735f;
     float f = dh >= 0.0f ? dh * (up - 1.0f) / kTan30 + 1.0f : 1.0f - dh * (down - 1.0f) / kTan30;
@@ -346,7 +347,7 @@ float Unit::GetTerrainSpeedFactor(Unit* mover)
     if (f > down)
         f = down;
     float depth = 0.0f;
-    if (t->GetWaterDepth(px, py, &depth) && depth > 0.0f)
+    if (t->GetWaterDepthOver(px, py, ground, &depth) && depth > 0.0f)
         f *= (mover->GetWaterFactor() - 1.0f) * depth + 1.0f;
     f *= mover->GetTerrainTypeFactor(t->GetTerrainTypeAt(px, py));
     return f < 0.0f ? 0.0f : (f > 10.0f ? 10.0f : f);

@@ -590,7 +590,8 @@ Z_Vector SteerAvoid(Unit* m, const PathNode* node, const Z_Vector& destination)
     const bool fromBody = bodyPos.x == m->m_Position.x && bodyPos.y == m->m_Position.y;
     if (gUnitProximity.IsInitialised())
         NearestUnitInRectFrom(&s, rect, m->m_Position, AvoidVisitUnit, fromBody ? ahead : nullptr);
-    if (gWorldObjectProximity.IsInitialised())
+    // The world objects and the buildings are few: most boxes hold none.
+    if (gWorldObjectProximity.MayAnswerRect(rect))
         gWorldObjectProximity.QueryRect(AvoidVisitWorldObject, &s, rect);
     if (gStaticObjectIndex.IsBuilt())
         gStaticObjectIndex.QueryRect(AvoidVisitStaticObject, &s, cx - half, cy - half, cx + half, cy + half);
@@ -622,7 +623,7 @@ Z_Vector SteerAvoid(Unit* m, const PathNode* node, const Z_Vector& destination)
     const ProximityRect box2{side.x - s.radius, side.y - s.radius, side.x + s.radius, side.y + s.radius};
     if (gUnitProximity.IsInitialised())
         NearestUnitInRect(&beside, box2, BesideVisitUnit);
-    if (gBuildingProximity.IsInitialised())
+    if (gBuildingProximity.MayAnswerRect(box2))
         gBuildingProximity.QueryRect(BesideVisitBuilding, &beside, box2);
     if (beside.found != nullptr) {
         const Z_Vector y = Flat(beside.found->m_Position);

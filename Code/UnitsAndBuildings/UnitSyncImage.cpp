@@ -162,4 +162,10 @@ uint32_t UnitSyncImage::AddToChecksum(uint32_t checksum) const
     return checksum;
 }
 
+void UnitSyncImage::AddTo(SyncChecksumSums& sums) const
+{
+    for (const WrittenRun& run : kWrittenRuns)
+        sums.Add(m_Bytes + run.offset, run.bytes);
+}
+
 void UnitSyncImage::WriteToLog() const { WriteSyncRecord(GAMELOG_UNIT, m_Bytes, UNIT_SYNC_IMAGE_BYTES); }

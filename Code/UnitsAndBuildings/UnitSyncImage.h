@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+class SyncChecksumSums;
 class Unit;
 
 constexpr uint32_t UNIT_SYNC_IMAGE_BYTES = 1108;
@@ -20,6 +21,9 @@ public:
     UnitSyncImage();
     void Fill(Unit& unit);
     uint32_t AddToChecksum(uint32_t checksum) const;
+    // Adds the image to sums kept open over many records (what chaining
+    // AddToChecksum over them gives in the end).
+    void AddTo(SyncChecksumSums& sums) const;
     // Writes the image to the game log as a unit record.
     void WriteToLog() const;
     const uint8_t* GetBytes() const { return m_Bytes; }

@@ -243,6 +243,75 @@ int32_t FogOfWar::GetVisionShare(int32_t giver, int32_t receiver)
 
 // --- Reveal -------------------------------------------------------------------------
 
+namespace {
+
+// What one viewer's sweep over the offset table reads and writes; the
+// viewer's place is copied in, so that the writes to the slopes and the
+// bitmap do not make the loop read it again for every entry.
+struct RevealSweep
+{
+    const SightOffsetTable::Entry* entries;
+    uint32_t end;
+    float* slopes;
+    const float* heights;
+    const uint32_t* marks;
+    uint32_t markBits;
+    uint32_t* bitmap;
+    uint32_t v;
+    float vx, vy, maxX, maxY;
+    float px, py, r2, eye;
+};
+
+// The entries of the table up to the sweep's end, nearest first: each takes
+// the greater of its parents' slopes and its own, and is seen when its top
+// clears the lesser of its parents' slopes within the radius. Inside: the
+// whole square of the reach lies on the map (no entry needs the edge test).
+// RaiseMarked: marked vertices stand 10 higher.
+template <bool Inside, bool RaiseMarked>
+void SweepReveal(const RevealSweep& w)
+{
+    const SightOffsetTable::Entry* const entries = w.entries;
+    float* const slopes = w.slopes;
+    const float* const heights = w.heights;
+    const uint32_t* const marks = w.marks;
+    uint32_t* const bitmap = w.bitmap;
+    const uint32_t end = w.end, markBits = w.markBits, v = w.v;
+    const float vx = w.vx, vy = w.vy, maxX = w.maxX, maxY = w.maxY;
+    const float px = w.px, py = w.py, r2 = w.r2, eye = w.eye;
+    for (uint32_t k = 0; k < end; ++k) {
+        const SightOffsetTable::Entry& e = entries[k];
+        const float tx = vx + e.m_X, ty = vy + e.m_Y;
+        if (!Inside && (tx < 0.0f || tx > maxX || ty < 0.0f || ty > maxY))
+            continue;
+        const uint32_t cell = static_cast<uint32_t>(static_cast<int32_t>(v) + e.m_MapOffset);
+        float h = heights[cell];
+        if (RaiseMarked && cell < markBits && ((marks[cell >> 5] >> (cell & 31u)) & 1u))
+            h += 10.0f;
+        const float ddx = tx - px, ddy = ty - py;
+        float d2 = ddx * ddx + ddy * ddy;
+        const float s1 = slopes[e.m_Parent1], s2 = slopes[e.m_Parent2];
+        if (!(d2 > 0.0f))
+            d2 = FLT_MIN;
+        const float dh = h - eye;
+        const float dt = dh + 1.0f;
+        const float low = dh * std::fabs(dh) / d2;
+        const float top = dt * std::fabs(dt) / d2;
+        float slope = s1 > s2 ? s1 : s2;
+        if (low > slope)
+            slope = low;
+        slopes[e.m_Grid] = slope;
+        // An entry beyond the radius still passes its slope on, so that what
+        // lies behind it never reads a slope left by an earlier viewer. The
+        // target is seen when its top clears either parent's slope; the bit
+        // is set without a branch (the outcome changes from cell to cell).
+        const float least = s1 < s2 ? s1 : s2;
+        const uint32_t seen = static_cast<uint32_t>(d2 <= r2) & static_cast<uint32_t>(top >= least);
+        bitmap[cell >> 5] |= seen << (cell & 31u);
+    }
+}
+
+}  // namespace
+
 void FogOfWar::Reveal(SightedObject* viewer, uint32_t* bitmap, int32_t forced)
 {
     const Terrain* t = s.m_pTerrain;
@@ -293,36 +362,12 @@ void FogOfWar::Reveal(SightedObject* viewer, uint32_t* bitmap, int32_t forced)
     const int32_t reach = cells < 0 ? 0 : cells;
     const bool inside = static_cast<int32_t>(vi) >= reach && static_cast<int32_t>(vj) >= reach &&
                         vi + static_cast<uint32_t>(reach) <= W && vj + static_cast<uint32_t>(reach) <= H;
-    for (uint32_t k = 0; k < end; ++k) {
-        const SightOffsetTable::Entry& e = entries[k];
-        const float tx = vx + e.m_X, ty = vy + e.m_Y;
-        if (!inside && (tx < 0.0f || tx > maxX || ty < 0.0f || ty > maxY))
-            continue;
-        const uint32_t cell = static_cast<uint32_t>(static_cast<int32_t>(v) + e.m_MapOffset);
-        float h = heights[cell];
-        if (raiseMarked && cell < markBits && ((marks[cell >> 5] >> (cell & 31u)) & 1u))
-            h += 10.0f;
-        const float ddx = tx - p.x, ddy = ty - p.y;
-        float d2 = ddx * ddx + ddy * ddy;
-        const float s1 = slopes[e.m_Parent1], s2 = slopes[e.m_Parent2];
-        if (!(d2 > 0.0f))
-            d2 = FLT_MIN;
-        const float dh = h - eye;
-        const float dt = dh + 1.0f;
-        const float low = dh * std::fabs(dh) / d2;
-        const float top = dt * std::fabs(dt) / d2;
-        float slope = s1 > s2 ? s1 : s2;
-        if (low > slope)
-            slope = low;
-        slopes[e.m_Grid] = slope;
-        // An entry beyond the radius still passes its slope on, so that what
-        // lies behind it never reads a slope left by an earlier viewer. The
-        // target is seen when its top clears either parent's slope; the bit
-        // is set without a branch (the outcome changes from cell to cell).
-        const float least = s1 < s2 ? s1 : s2;
-        const uint32_t seen = static_cast<uint32_t>(d2 <= r2) & static_cast<uint32_t>(top >= least);
-        bitmap[cell >> 5] |= seen << (cell & 31u);
-    }
+    const RevealSweep sweep{entries, end, slopes, heights, marks, markBits, bitmap, v, vx, vy, maxX, maxY,
+                            p.x, p.y, r2, eye};
+    if (inside)
+        raiseMarked ? SweepReveal<true, true>(sweep) : SweepReveal<true, false>(sweep);
+    else
+        raiseMarked ? SweepReveal<false, true>(sweep) : SweepReveal<false, false>(sweep);
 }
 
 // --- Per turn ------------------------------------------------------------------------

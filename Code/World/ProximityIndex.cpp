@@ -89,6 +89,9 @@ void ProximityIndex::Free()
     Z_Free(m_pGridNext);
     Z_Free(m_pGridPrev);
     Z_Free(m_pGridCellOf);
+    Z_Free(m_pGridBlockCounts);
+    m_pGridBlockCounts = nullptr;
+    m_GridBlockColumns = 0;
     Z_Free(m_pWalkScratch);
     m_pWalkScratch = nullptr;
     m_WalkScratchCapacity = m_WalkScratchUsed = 0;
@@ -197,6 +200,9 @@ void ProximityIndex::Init(float worldWidth, float worldHeight, float bucketSize,
     m_pGridNext = static_cast<uint16_t*>(Z_Alloc((m_SlotCapacity + 1) * sizeof(uint16_t)));
     m_pGridPrev = static_cast<uint16_t*>(Z_Alloc((m_SlotCapacity + 1) * sizeof(uint16_t)));
     m_pGridCellOf = static_cast<uint32_t*>(Z_Alloc((m_SlotCapacity + 1) * sizeof(uint32_t)));
+    m_GridBlockColumns = (m_GridColumns >> kGridBlockShift) + 1;
+    m_pGridBlockCounts = static_cast<uint32_t*>(
+        Z_Calloc(m_GridBlockColumns * ((m_GridRows >> kGridBlockShift) + 1), sizeof(uint32_t)));
     m_WalkScratchCapacity = kWalkScratchDepth * m_SlotCapacity;
     m_pWalkScratch = static_cast<uint64_t*>(Z_Alloc((m_WalkScratchCapacity + 1) * sizeof(uint64_t)));
     m_WalkScratchUsed = 0;
@@ -221,6 +227,7 @@ void ProximityIndex::GridInsert(uint16_t slot)
     const uint32_t j = slot / 2u, cell = GridCellOf(slot);
     const uint16_t head = m_pGridHeads[cell];
     m_pGridCellOf[j] = cell;
+    ++m_pGridBlockCounts[GridBlockOf(cell)];
     m_pGridPrev[j] = NONE;
     m_pGridNext[j] = head;
     if (head != NONE)
@@ -232,6 +239,7 @@ void ProximityIndex::GridUnlink(uint16_t slot)
 {
     const uint32_t j = slot / 2u;
     const uint16_t prev = m_pGridPrev[j], next = m_pGridNext[j];
+    --m_pGridBlockCounts[GridBlockOf(m_pGridCellOf[j])];
     if (prev != NONE)
         m_pGridNext[prev / 2u] = next;
     else
@@ -705,6 +713,37 @@ void ProximityIndex::GetCentreCellRange(const RectKeys& k, uint32_t* x0, uint32_
     *x1 = *x1 / m_GridCellKeys < m_GridColumns ? *x1 / m_GridCellKeys : m_GridColumns - 1;
     *y0 /= m_GridCellKeys;
     *y1 = *y1 / m_GridCellKeys < m_GridRows ? *y1 / m_GridCellKeys : m_GridRows - 1;
+}
+
+bool ProximityIndex::MayAnswerRect(const ProximityRect& rect) const
+{
+    if (!IsInitialised())
+        return false;
+    // The cells of QueryRectAnyOrder (GetCentreCellRange), taken wider in
+    // world units: the rectangle clamped to the map as its keys are, widened
+    // by the largest footprint, a few keys of rounding and a whole cell.
+    const float cellWorld = static_cast<float>(m_GridCellKeys) * m_Quantum;
+    const float mx = m_LargestWidth + 4.0f * m_Quantum + cellWorld;
+    const float my = m_LargestHeight + 4.0f * m_Quantum + cellWorld;
+    if (!(rect.x0 == rect.x0 && rect.x1 == rect.x1 && rect.y0 == rect.y0 && rect.y1 == rect.y1))
+        return true;  // not a number: left to the query itself
+    const float xl = rect.x0 < rect.x1 ? rect.x0 : rect.x1, xh = rect.x0 < rect.x1 ? rect.x1 : rect.x0;
+    const float yl = rect.y0 < rect.y1 ? rect.y0 : rect.y1, yh = rect.y0 < rect.y1 ? rect.y1 : rect.y0;
+    const float x0 = ClampTo(xl, m_WorldWidth) - mx, x1 = ClampTo(xh, m_WorldWidth) + mx;
+    const float y0 = ClampTo(yl, m_WorldHeight) - my, y1 = ClampTo(yh, m_WorldHeight) + my;
+    const auto cellOf = [cellWorld](float v, uint32_t count) {
+        const float c = v / cellWorld;
+        return c <= 0.0f ? 0u : (c >= static_cast<float>(count - 1) ? count - 1 : static_cast<uint32_t>(c));
+    };
+    const uint32_t bx0 = cellOf(x0, m_GridColumns) >> kGridBlockShift;
+    const uint32_t bx1 = cellOf(x1, m_GridColumns) >> kGridBlockShift;
+    const uint32_t by0 = cellOf(y0, m_GridRows) >> kGridBlockShift;
+    const uint32_t by1 = cellOf(y1, m_GridRows) >> kGridBlockShift;
+    for (uint32_t by = by0; by <= by1; ++by)
+        for (uint32_t bx = bx0; bx <= bx1; ++bx)
+            if (m_pGridBlockCounts[by * m_GridBlockColumns + bx] != 0)
+                return true;
+    return false;
 }
 
 void ProximityIndex::QueryRectAnyOrder(Callback callback, void* user, const ProximityRect& rect)

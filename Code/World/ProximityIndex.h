@@ -119,6 +119,11 @@ public:
     void GetFootprintCentreKeys(uint16_t slot, uint32_t* kx, uint32_t* ky) const;
     void GetCentreKeyRange(const ProximityRect& rect, uint32_t* x0, uint32_t* x1, uint32_t* y0, uint32_t* y1) const;
     bool FootprintAnswers(const ProximityRect& rect, uint16_t slot) const { return Answers(KeysOf(rect), slot); }
+    // False when QueryRect surely answers nothing for the rectangle: no
+    // footprint is filed in the blocks of grid cells its answers' centres
+    // would lie in (see QueryRectAnyOrder), the rectangle widened by a cell.
+    // Cheap where the index is sparse.
+    bool MayAnswerRect(const ProximityRect& rect) const;
 
     // The keys of a rectangle query: its range on each axis and the reach of
     // footprints that span it (see QueryRectIn). Many tests of one rectangle
@@ -480,6 +485,16 @@ private:
     uint16_t* m_pGridNext = nullptr;
     uint16_t* m_pGridPrev = nullptr;
     uint32_t* m_pGridCellOf = nullptr;
+    // The footprints filed in each block of kGridBlockSide by kGridBlockSide
+    // grid cells (m_GridBlockColumns blocks a row).
+    static constexpr uint32_t kGridBlockShift = 3;
+    uint32_t* m_pGridBlockCounts = nullptr;
+    uint32_t m_GridBlockColumns = 0;
+    uint32_t GridBlockOf(uint32_t cell) const
+    {
+        return ((cell / m_GridColumns) >> kGridBlockShift) * m_GridBlockColumns +
+               ((cell % m_GridColumns) >> kGridBlockShift);
+    }
     // The answers of the walk-ordered queries in progress (visit key above
     // slot), one stretch per query; a query nested past its room walks.
     uint64_t* m_pWalkScratch = nullptr;

@@ -31,6 +31,8 @@ void StaticObjectIndex::Clear()
     Z_Free(m_pPartnerX);
     Z_Free(m_pPartnerY);
     Z_Free(m_pState);
+    Z_Free(m_pCoverSums);
+    m_pCoverSums = nullptr;
     m_pX = m_pY = nullptr;
     m_pPartnerX = m_pPartnerY = nullptr;
     m_pState = nullptr;
@@ -163,6 +165,58 @@ void StaticObjectIndex::Finish()
     m_BuildY.RemoveAll();
     m_Building = false;
     m_Built = 1;
+    BuildCover();
+}
+
+void StaticObjectIndex::BuildCover()
+{
+    // Each object's key box from its two entries on each axis.
+    const uint32_t n = m_Capacity + 1;
+    uint16_t* box = static_cast<uint16_t*>(Z_Alloc(4 * n * sizeof(uint16_t)));
+    for (uint32_t o = 0; o < n; ++o) {
+        box[4 * o] = box[4 * o + 2] = 0xFFFF;
+        box[4 * o + 1] = box[4 * o + 3] = 0;
+    }
+    for (uint32_t axis = 0; axis < 2; ++axis) {
+        const Entry* entries = axis == 0 ? m_pX : m_pY;
+        for (uint32_t p = 0; p < m_Size; ++p) {
+            const uint16_t o = entries[p].m_Object;
+            if (o == NONE || o >= n)
+                continue;
+            uint16_t* range = box + 4 * o + 2 * axis;
+            if (entries[p].m_Key < range[0])
+                range[0] = entries[p].m_Key;
+            if (entries[p].m_Key > range[1])
+                range[1] = entries[p].m_Key;
+        }
+    }
+    const uint32_t side = kCoverSide + 1;
+    Z_Free(m_pCoverSums);
+    m_pCoverSums = static_cast<uint32_t*>(Z_Calloc(side * side, sizeof(uint32_t)));
+    for (uint32_t o = 0; o < n; ++o) {
+        const uint16_t* b = box + 4 * o;
+        if (b[0] > b[1] || b[2] > b[3])
+            continue;  // not in the index
+        for (uint32_t y = (b[2] >> kCoverShift); y <= (b[3] >> kCoverShift); ++y)
+            for (uint32_t x = (b[0] >> kCoverShift); x <= (b[1] >> kCoverShift); ++x)
+                ++m_pCoverSums[(y + 1) * side + x + 1];
+    }
+    Z_Free(box);
+    for (uint32_t y = 1; y < side; ++y)
+        for (uint32_t x = 1; x < side; ++x)
+            m_pCoverSums[y * side + x] += m_pCoverSums[(y - 1) * side + x] + m_pCoverSums[y * side + x - 1] -
+                                          m_pCoverSums[(y - 1) * side + x - 1];
+}
+
+bool StaticObjectIndex::MayCover(uint16_t x0, uint16_t x1, uint16_t y0, uint16_t y1) const
+{
+    if (m_pCoverSums == nullptr)
+        return true;
+    const uint32_t side = kCoverSide + 1;
+    const uint32_t a = x0 >> kCoverShift, b = (x1 >> kCoverShift) + 1;
+    const uint32_t c = y0 >> kCoverShift, d = (y1 >> kCoverShift) + 1;
+    const uint32_t* s = m_pCoverSums;
+    return s[d * side + b] - s[c * side + b] - s[d * side + a] + s[c * side + a] != 0;
 }
 
 void StaticObjectIndex::Remove(GameObject* object)
@@ -266,6 +320,15 @@ void StaticObjectIndex::QueryRect(Callback callback, void* user, float x0, float
     const float wa = y1 - m_LargestHeight, wb = y0 + m_LargestHeight;
     const float u = ua < ub ? ua : ub, v = ua < ub ? ub : ua;
     const float w = wa < wb ? wa : wb, z = wa < wb ? wb : wa;
+    // Every object answered has its key box reach the rectangle's: it has an
+    // edge inside on each axis, or spans it. Where no object's box reaches
+    // that far, nothing answers.
+    {
+        const uint16_t kx0 = Key(xlo, m_WorldWidth), kx1 = Key(xhi, m_WorldWidth);
+        const uint16_t ky0 = Key(ylo, m_WorldHeight), ky1 = Key(yhi, m_WorldHeight);
+        if (kx0 <= kx1 && ky0 <= ky1 && !MayCover(kx0, kx1, ky0, ky1))
+            return;
+    }
 
     ClearSet(m_EpochA);
     ClearSet(m_EpochB);

@@ -79,6 +79,10 @@ private:
     };
 
     uint32_t LowerBound(const Entry* entries, uint16_t key) const;
+    // Builds the cover counts (Finish) and tells whether any object's key
+    // box may reach the key box [x0, x1] x [y0, y1] (x0 <= x1, y0 <= y1).
+    void BuildCover();
+    bool MayCover(uint16_t x0, uint16_t x1, uint16_t y0, uint16_t y1) const;
     void ClearSet(uint32_t& epoch);
     bool InA(uint32_t i) const { return m_pState[i].a == m_EpochA; }
     bool InB(uint32_t i) const { return m_pState[i].b == m_EpochB; }
@@ -112,6 +116,13 @@ private:
     };
     ObjectState* m_pState = nullptr;
     uint32_t m_EpochA = 0, m_EpochB = 0, m_EpochCounter = 0;
+    // The key plane in squares of kCoverShift keys a side: how many objects
+    // had their key box reach each square when the index was finished,
+    // summed from the plane's low corner ((kCoverSide + 1) squared sums,
+    // the first row and column 0). Removed objects stay counted.
+    static constexpr uint32_t kCoverShift = 8;
+    static constexpr uint32_t kCoverSide = 65536u >> kCoverShift;
+    uint32_t* m_pCoverSums = nullptr;
 };
 
 // The static objects' index of the running level.

@@ -714,6 +714,20 @@ bool Terrain::GetWaterLevel(float x, float y, float* level) const
     return true;
 }
 
+bool Terrain::GetWaterDepthOver(float x, float y, float ground, float* depth) const
+{
+    uint32_t i, j;
+    *depth = 0;
+    if (!(x >= 0 && y >= 0) || !TruncIndex(0.5f * x, m_Width, &i) || !TruncIndex(0.5f * y, m_Height, &j) ||
+        m_Vertices.empty())
+        return false;
+    const TerrainWaterBody* body = FindWaterBody(GetVertex(i, j).m_WaterBody);
+    if (body == nullptr || !(ground < body->m_Level))
+        return false;
+    *depth = body->m_Level - ground;
+    return true;
+}
+
 void Terrain::IndexWaterBodies()
 {
     m_WaterBodyOf.assign(kIndexedWaterIds, -1);

@@ -148,6 +148,9 @@ public:
     bool GetWaterBodyAtVertex(uint32_t i, uint32_t j, uint32_t* id) const;
     bool GetWaterLevel(float x, float y, float* level) const;
     bool GetWaterDepth(float x, float y, float* depth) const;
+    // The same for a caller that has read the ground's height there
+    // (GetHeight(x, y)) already.
+    bool GetWaterDepthOver(float x, float y, float ground, float* depth) const;
     const std::vector<TerrainWaterBody>& GetWaterBodies() const { return m_WaterBodies; }
     void AddWaterBody(uint32_t id, float level)
     {

@@ -70,6 +70,57 @@ TEST(SyncChecksumTest, AgreesWithSummingOneWordAtATime)
     }
 }
 
+// Sums kept open over many records give the checksum chained over them, from
+// any seed, where the chain's fold lands on 0xFFFFFFFF (the other zero of the
+// end-around carry) and where it runs past many folds.
+TEST(SyncChecksumTest, OpenSumsGiveTheChainedChecksum)
+{
+    uint32_t state = 777;
+    const auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<uint8_t>(state >> 24);
+    };
+    const auto filled = [](uint32_t length, uint8_t v) { return std::vector<uint8_t>(length, v); };
+    std::vector<uint8_t> noise(4 * 32767);
+    for (uint8_t& v : noise)
+        v = next();
+    const struct {
+        const char* name;
+        std::vector<std::vector<uint8_t>> records;
+    } cases[] = {
+        {"no record", {}},
+        {"zero records", {filled(8, 0), filled(316, 0)}},
+        {"one word of ones", {filled(4, 0xFF)}},
+        {"ones after zeros", {filled(24, 0), filled(4, 0xFF), filled(76, 0)}},
+        {"many records of ones", {filled(316, 0xFF), filled(76, 0xFF), filled(24, 0xFF), filled(4, 0xFF)}},
+        {"the longest record and short ones", {noise, filled(12, 0x80), {1, 0, 0, 0}}},
+    };
+    for (const auto& c : cases) {
+        for (uint32_t seed : {0u, 1u, 0xFFFFFFFFu, 0xFFFF0000u, 0x0000FFFFu, 0x12345678u}) {
+            uint32_t chained = seed;
+            SyncChecksumSums sums;
+            for (const auto& r : c.records) {
+                chained = ComputeSyncChecksum(r.data(), static_cast<uint32_t>(r.size()), chained);
+                sums.Add(r.data(), static_cast<uint32_t>(r.size()));
+            }
+            EXPECT_EQ(sums.Result(seed), chained) << c.name << " " << seed;
+        }
+    }
+    // Many units' worth of random records, of the lengths the managers chain.
+    for (uint32_t seed : {0u, 0xFFFFFFFFu}) {
+        uint32_t chained = seed;
+        SyncChecksumSums sums;
+        for (uint32_t i = 0; i < 3000; ++i) {
+            std::vector<uint8_t> r(i % 3 == 0 ? 316 : (i % 3 == 1 ? 76 : 24));
+            for (uint8_t& v : r)
+                v = next();
+            chained = ComputeSyncChecksum(r.data(), static_cast<uint32_t>(r.size()), chained);
+            sums.Add(r.data(), static_cast<uint32_t>(r.size()));
+        }
+        EXPECT_EQ(sums.Result(seed), chained) << seed;
+    }
+}
+
 TEST(DesyncRingTest, MatchesUntilSomethingIsAddedAndBelowTheFirstTurn)
 {
     DesyncChecker checker;

@@ -176,8 +176,12 @@ TEST_F(UnitManagerTest, TheSyncImageChecksumAndTechniqueWordAreThoseOfTheWholeIm
         a->m_Position.x = 10.0f + static_cast<float>(bit);
         image.Fill(*a);
         EXPECT_EQ(image.GetWord(UNIT_SYNC_TECHNIQUES_OFFSET), bitByBit(a->m_Techniques)) << bit;
-        for (uint32_t seed : {0u, 0xFFFF0001u, 0x12345678u})
+        SyncChecksumSums sums;
+        image.AddTo(sums);
+        for (uint32_t seed : {0u, 0xFFFF0001u, 0x12345678u}) {
             EXPECT_EQ(image.AddToChecksum(seed), ComputeSyncChecksum(image.GetBytes(), UNIT_SYNC_IMAGE_BYTES, seed));
+            EXPECT_EQ(sums.Result(seed), image.AddToChecksum(seed)) << bit << " " << seed;
+        }
     }
     // Odd bit counts: the last word's rest.
     const uint32_t words[3] = {0x80000001u, 0xDEADBEEFu, 0xFFFFFFFFu};

@@ -376,6 +376,67 @@ TEST(ProximityIndexTest, GridQueriesFindFootprintsThatJustReachIntoTheRectangle)
     }
 }
 
+// A few footprints, large and small, added, moved across grid blocks and
+// taken out: a rectangle (in either order) said to hold nothing never
+// answers, and far from every footprint (or once all are gone) a rectangle
+// is said to hold nothing.
+TEST(ProximityIndexTest, RectanglesSaidEmptyAnswerNothing)
+{
+    std::mt19937 rng(4409);
+    auto grid = [&](float lo, float hi) {
+        const int32_t a = int32_t(lo * 64), c = int32_t(hi * 64);
+        return float(a + int32_t(rng() % uint32_t(c - a + 1))) / 64.0f;
+    };
+    ProximityIndex p;
+    p.Init(kWidth, kHeight, 5.0f, 64, 64, 4.0f);
+    std::vector<std::unique_ptr<Obj>> objects;
+    for (uint32_t i = 0; i < 24; ++i) {
+        const float h = i % 8 == 0 ? grid(5, 12) : grid(0, 2);
+        objects.push_back(std::make_unique<Obj>(grid(0, kWidth), grid(0, kHeight), h, h));
+        ASSERT_EQ(p.AddObject(&objects.back()->o, i), 1);
+    }
+    std::vector<bool> in(objects.size(), true);
+    int saidEmpty = 0, answered = 0;
+    for (int op = 0; op < 20000 / OT_TEST_WORK_DIVISOR; ++op) {
+        const uint32_t i = rng() % objects.size();
+        if (rng() % 10 == 0) {
+            // A move of up to 40 units, across blocks of 8 cells.
+            GameObject& o = objects[i]->o;
+            o.m_Position.Set(std::clamp(o.m_Position.x + grid(-40, 40), 0.0f, kWidth),
+                             std::clamp(o.m_Position.y + grid(-40, 40), 0.0f, kHeight), 0);
+            if (in[i])
+                p.MoveObject(&o);
+        } else if (rng() % 50 == 0) {
+            if (in[i])
+                p.RemoveObject(&objects[i]->o);
+            else
+                ASSERT_EQ(p.AddObject(&objects[i]->o, i), 1);
+            in[i] = !in[i];
+        }
+        // Near a footprint's edge or anywhere.
+        const GameObject& o = objects[rng() % objects.size()]->o;
+        float x0 = rng() % 2 ? o.m_Position.x + o.m_FootprintHalfExtents.x + grid(-0.1f, 0.1f)
+                             : grid(-5, kWidth + 5);
+        const float y0 = rng() % 2 ? o.m_Position.y - o.m_FootprintHalfExtents.y + grid(-0.1f, 0.1f)
+                                   : grid(-5, kHeight + 5);
+        float x1 = x0 + grid(0, 10), y1 = y0 + grid(0, 10);
+        if (rng() % 4 == 0)
+            std::swap(x0, x1);  // either order on each axis
+        const std::vector<uint32_t> got = Rect(p, x0, y0, x1, y1);
+        if (!p.MayAnswerRect(ProximityRect{x0, y0, x1, y1})) {
+            ASSERT_TRUE(got.empty()) << "op " << op << " at " << x0 << "," << y0;
+            ++saidEmpty;
+        }
+        answered += got.empty() ? 0 : 1;
+    }
+    EXPECT_GT(saidEmpty, 5000 / OT_TEST_WORK_DIVISOR);
+    EXPECT_GT(answered, 1000 / OT_TEST_WORK_DIVISOR);
+    for (uint32_t i = 0; i < objects.size(); ++i)
+        if (in[i])
+            p.RemoveObject(&objects[i]->o);
+    EXPECT_FALSE(p.MayAnswerRect(ProximityRect{0.0f, 0.0f, kWidth, kHeight}));
+}
+
 // Keys of one rectangle carried from one index to another over the same
 // map: the ranges are alike, the reach of spanning footprints is each
 // index's own; over another map they are worked out afresh. A coordinate

@@ -377,4 +377,61 @@ TEST(StaticObjectIndexTest, MatchesABruteForceModelOverRandomOperations)
     EXPECT_GT(hits, 10000 / OT_TEST_WORK_DIVISOR);
 }
 
+// Few objects over the map, most rectangles far from all of them, many just
+// touching an edge, on either side of the squares the index counts its
+// objects in (256 keys, 4 world units), with removals: every rectangle
+// answers what the model answers, in the same order.
+TEST(StaticObjectIndexTest, SparseObjectsAnswerRectanglesNearTheirEdgesAndNothingFarAway)
+{
+    std::mt19937 rng(9377);
+    auto grid = [&](float lo, float hi) {
+        const int32_t a = int32_t(lo * 64), c = int32_t(hi * 64);
+        return float(a + int32_t(rng() % uint32_t(c - a + 1))) / 64.0f;
+    };
+    Model m;
+    constexpr uint32_t kCount = 40;
+    std::vector<std::array<float, 4>> rects;
+    for (uint32_t i = 0; i < kCount; ++i) {
+        const float h = i % 10 == 0 ? grid(6, 20) : grid(0, 2.5f);
+        // Some centres on the squares' corners, the rest anywhere.
+        const float x = i % 4 == 0 ? 4.0f * float(rng() % 256) : grid(-2, kWidth + 2);
+        const float y = i % 4 == 1 ? 4.0f * float(rng() % 150) : grid(-2, kHeight + 2);
+        rects.push_back({x, y, h, rng() % 3 ? h : grid(0, 3)});
+    }
+    m.b.Build(rects);
+    for (uint32_t i = 0; i < kCount; ++i) {
+        const GameObject& o = m.b.objects[i]->o;
+        m.keys.push_back({m.KX(o.m_Position.x - o.m_FootprintHalfExtents.x),
+                          m.KX(o.m_Position.x + o.m_FootprintHalfExtents.x),
+                          m.KY(o.m_Position.y - o.m_FootprintHalfExtents.y),
+                          m.KY(o.m_Position.y + o.m_FootprintHalfExtents.y)});
+        m.live.push_back(true);
+    }
+    int empty = 0, answered = 0;
+    for (int op = 0; op < 40000 / OT_TEST_WORK_DIVISOR; ++op) {
+        if (rng() % 200 == 0) {
+            const uint32_t i = rng() % kCount;
+            m.b.index.Remove(&m.b.objects[i]->o);
+            m.live[i] = false;
+        }
+        float x0, y0;
+        if (rng() % 2) {
+            // A corner a few keys either side of an object's edge.
+            const GameObject& o = m.b.objects[rng() % kCount]->o;
+            const float sx = float(int(rng() % 3) - 1), sy = float(int(rng() % 3) - 1);
+            x0 = o.m_Position.x + sx * o.m_FootprintHalfExtents.x + float(int(rng() % 7) - 3) / 64.0f;
+            y0 = o.m_Position.y + sy * o.m_FootprintHalfExtents.y + float(int(rng() % 7) - 3) / 64.0f;
+        } else {
+            x0 = grid(-5, kWidth + 5);
+            y0 = grid(-5, kHeight + 5);
+        }
+        const float x1 = x0 + grid(-6, 6), y1 = y0 + grid(-6, 6);
+        const std::vector<uint32_t> got = m.b.Rect(x0, y0, x1, y1);
+        ASSERT_EQ(got, m.ExpectedRect(x0, y0, x1, y1)) << "op " << op << " at " << x0 << "," << y0;
+        ++(got.empty() ? empty : answered);
+    }
+    EXPECT_GT(empty, 4000 / OT_TEST_WORK_DIVISOR);
+    EXPECT_GT(answered, 2000 / OT_TEST_WORK_DIVISOR);
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 #include "World/Terrain.h"
 
@@ -155,11 +156,27 @@ TEST(TerrainTest, WaterLooksAtTheNearestOrTheTruncatedVertex)
     EXPECT_NEAR(depth, 1.5f, 1e-6f);
     EXPECT_FALSE(t.GetWaterLevel(2.5f, 0.5f, &level));  // body 7 is not in the list
     EXPECT_EQ(level, 0.0f);
+    // The depth over a ground height read already is the depth read whole:
+    // in water, with no body, off the map, not a number; over the flat bed
+    // and over a sloping one (below).
+    const auto depthOverAgrees = [&t] {
+        for (const auto& at : {std::pair{4.2f, 0.5f}, std::pair{4.9f, 1.7f}, std::pair{3.3f, 0.2f},
+                               std::pair{2.5f, 0.5f}, std::pair{9.0f, 9.0f}, std::pair{-1.0f, 0.5f},
+                               std::pair{40.0f, 0.5f}, std::pair{NAN, 0.5f}}) {
+            float whole = -1.0f, over = -2.0f;
+            const bool wet = t.GetWaterDepth(at.first, at.second, &whole);
+            EXPECT_EQ(t.GetWaterDepthOver(at.first, at.second, t.GetHeight(at.first, at.second), &over), wet)
+                << at.first << " " << at.second;
+            EXPECT_EQ(over, whole) << at.first << " " << at.second;
+        }
+    };
+    depthOverAgrees();
     // Water below the ground gives no level.
     t.GetVertex(2, 0).m_Height = 3.0f;
     t.ComputeGeometry();
     EXPECT_FALSE(t.GetWaterLevel(4.0f, 0.0f, &level));
     EXPECT_EQ(level, 0.0f);
+    depthOverAgrees();
 }
 
 // A vertex's water is the first body listed with its id, whether the id is
