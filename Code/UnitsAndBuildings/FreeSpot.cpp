@@ -241,6 +241,55 @@ float WithMargin(float reach)
     return reach * 1.0001f + 0.01f;
 }
 
+// Where a body surely stands in a spot of some radius r whose place is
+// known to within kNearSpotSlack on each axis: within the square root of
+// `reach` of the body, and on each axis within one of two ranges (the
+// second may repeat the first; an empty one has its low end above its
+// high end). The ranges hold the places of a spot whose rectangle's keys
+// surely take in one of the footprint's edge keys on that axis, so that
+// the footprint answers the rectangle.
+struct SureShape
+{
+    double reach;
+    double x[4], y[4];
+};
+
+// The ranges of SureShape on one axis, from the footprint's two edge keys.
+// A rectangle query quantises its low and high ends v (the spot's place
+// p -+ r, in float) to trunc(fl(fl(v + q / 2) / q)) with the index's
+// quantum q (dividing by multiplying with its reciprocal; a value beyond
+// the map clamped to its edge, whose key is at least any edge's), and
+// takes in key k when its low key is at most k and its high key at least
+// k. Every float step rounds by at most 2^-24 of its value, which keeps
+// the quotient within 3 * 2^-24 * 65536 (below 0.012) keys of
+// (v + q / 2) / q, and p -+ r within 2^-24 * 65536 quanta of its exact
+// value on the map: so a spot with p - r at most (k + 1/4) q and p + r at
+// least (k - 1/4) q, the range of p reaching r + q / 4 either way from
+// k q, takes in k; a near place narrows that by the slack.
+void SureEdgeRanges(uint16_t k0, uint16_t k1, double quantum, float radius, double* out)
+{
+    const double lo = k0 < k1 ? k0 : k1, hi = k0 < k1 ? k1 : k0;
+    const double half = static_cast<double>(radius) + 0.25 * quantum - kNearSpotSlack - 1.0e-6;
+    if (!(half > 0.0) || !(quantum > 0.0)) {
+        out[0] = out[2] = 1.0;
+        out[1] = out[3] = 0.0;
+        return;
+    }
+    out[0] = lo * quantum - half;
+    out[1] = lo * quantum + half;
+    out[2] = hi * quantum - half;
+    out[3] = hi * quantum + half;
+    if (out[2] <= out[1]) {  // one range
+        out[1] = out[3];
+        out[2] = out[0];
+    }
+}
+
+[[gnu::always_inline]] inline bool InSureRanges(const double* range, double p)
+{
+    return (p >= range[0] && p <= range[1]) || (p >= range[2] && p <= range[3]);
+}
+
 // The keys of one spot's rectangle in the last index that needed them (none
 // yet: null).
 struct SpotKeys
@@ -268,11 +317,14 @@ struct SpotBlockerSet
     uint16_t cellOf[UNIT_POOL_CAPACITY];
     SpotBlocker taken[UNIT_POOL_CAPACITY];
     SpotBlocker entries[UNIT_POOL_CAPACITY];
-    // Per entry, the square of the distance within which its body surely
-    // stands in a spot of sureRadius near a place (see EntrySurelyBlocks);
-    // -1 where none.
+    // Per entry, where its body surely stands in a spot of sureRadius near a
+    // place (see EntrySurelyBlocks), worked out when the entry is first
+    // asked: valid while sureOf[e] equals sureStamp, which a new taking or
+    // another radius moves on.
     float sureRadius = 0.0f;
-    double sureReach[UNIT_POOL_CAPACITY];
+    uint32_t sureStamp = 1;
+    uint32_t sureOf[UNIT_POOL_CAPACITY] = {};
+    SureShape sure[UNIT_POOL_CAPACITY];
 
     // The largest distance at which a body of the set reaches a spot of the
     // radius (the distance test squares body + radius).
@@ -406,16 +458,32 @@ struct SpotBlockerSet
             entries[e] = taken[i];
         }
         // first[c + 1] now ends cell c, so first[c] starts it.
-        ReachSurelyFor(radius);
+        ForgetSure(radius);
     }
 
-    void ReachSurelyFor(float radius)
+    void ForgetSure(float radius)
     {
         sureRadius = radius;
-        for (uint32_t e = 0; e < count; ++e) {
-            const double reach = static_cast<double>(entries[e].body + radius) - 2.0 * kNearSpotSlack;
-            sureReach[e] = reach > 0.0 ? reach * reach : -1.0;
+        if (++sureStamp == 0) {
+            for (uint32_t& stamp : sureOf)
+                stamp = 0;
+            sureStamp = 1;
         }
+    }
+
+    void WorkOutSure(uint16_t e)
+    {
+        const SpotBlocker& b = entries[e];
+        const double reach = static_cast<double>(b.body + sureRadius) - 2.0 * kNearSpotSlack;
+        SureShape& shape = sure[e];
+        shape.reach = reach > 0.0 ? reach * reach : -1.0;
+        const uint16_t s = b.slot & 0xFFFEu;
+        const double quantum = index->GetQuantum();
+        const ProximityIndex::Node* nx = index->GetNodes(0);
+        const ProximityIndex::Node* ny = index->GetNodes(1);
+        SureEdgeRanges(nx[s].m_Key, nx[s + 1].m_Key, quantum, sureRadius, shape.x);
+        SureEdgeRanges(ny[s].m_Key, ny[s + 1].m_Key, quantum, sureRadius, shape.y);
+        sureOf[e] = sureStamp;
     }
 
     // Whether the body of entry e stands in the spot under test (sSpot);
@@ -439,33 +507,33 @@ struct SpotBlockerSet
         return index->FootprintAnswers(keys->keys, b.slot);
     }
 
-    // Whether the body of entry e stands in every spot of the radius
+    // Whether the body of entry e stands in every spot of sureRadius
     // within kNearSpotSlack of (x, y) as the spot test decides it: well
-    // within its reach, not ignored, and its footprint answering the
-    // spot's rectangle wherever in that slack the spot lies.
-    // `square` holds the index's keys of the spot's squares
-    // (ProximityIndex::GetSureKeys of x, y and the radius).
-    [[gnu::always_inline]] bool EntrySurelyBlocks(uint16_t e, double x, double y,
-                                                  const ProximityIndex::SureKeys& square) const
+    // within its reach, its footprint answering the spot's rectangle
+    // wherever in that slack the spot lies (see SureShape), and not
+    // ignored.
+    [[gnu::always_inline]] bool EntrySurelyBlocks(uint16_t e, double x, double y)
     {
+        if (sureOf[e] != sureStamp)
+            WorkOutSure(e);
+        const SureShape& shape = sure[e];
         const SpotBlocker& b = entries[e];
         const double dx = x - b.x, dy = y - b.y;
-        if (!(dx * dx + dy * dy <= sureReach[e]))
+        if (!(dx * dx + dy * dy <= shape.reach) || !InSureRanges(shape.x, x) || !InSureRanges(shape.y, y))
             return false;
         for (uint16_t i : sSpot.ignored)
             if (i == b.id)
                 return false;
-        return index->FootprintSurelyAnswers(b.slot, square);
+        return true;
     }
 
     // Whether a body of the grid cell surely stands in the spot (see
     // EntrySurelyBlocks); the one that does becomes the last hit.
-    [[gnu::always_inline]] bool CellSurelyBlocks(uint32_t cell, double x, double y,
-                                                 const ProximityIndex::SureKeys& square)
+    [[gnu::always_inline]] bool CellSurelyBlocks(uint32_t cell, double x, double y)
     {
         const uint32_t end = first[cell + 1];
         for (uint32_t e = first[cell]; e < end; ++e)
-            if (EntrySurelyBlocks(static_cast<uint16_t>(e), x, y, square)) {
+            if (EntrySurelyBlocks(static_cast<uint16_t>(e), x, y)) {
                 lastHits[1] = lastHits[0];
                 lastHits[0] = static_cast<uint16_t>(e);
                 return true;
@@ -481,14 +549,11 @@ struct SpotBlockerSet
         if (count == 0)
             return false;
         if (radius != sureRadius)
-            ReachSurelyFor(radius);
-        const ProximityIndex::SureKeys square = index->GetSureKeys(x, y, radius, kNearSpotSlack);
-        if (!square.valid)
-            return false;  // no footprint surely answers
+            ForgetSure(radius);
         // The body that blocked the spot before the last lies on this
         // spot's side of a ring search: it comes first.
         for (uint32_t i = 2; i-- > 0;)
-            if (lastHits[i] != kNoBlocker && EntrySurelyBlocks(lastHits[i], x, y, square)) {
+            if (lastHits[i] != kNoBlocker && EntrySurelyBlocks(lastHits[i], x, y)) {
                 const uint16_t hit = lastHits[i];
                 lastHits[i] = lastHits[0];
                 lastHits[0] = hit;
@@ -501,11 +566,11 @@ struct SpotBlockerSet
         // The spot's own cell first: a body that surely stands in a spot
         // lies well within the reach, most often in that cell.
         const uint32_t ownRow = Row(fy), ownColumn = Column(fx);
-        if (CellSurelyBlocks(ownRow * columns + ownColumn, x, y, square))
+        if (CellSurelyBlocks(ownRow * columns + ownColumn, x, y))
             return true;
         for (uint32_t cy = cy0; cy <= cy1; ++cy)
             for (uint32_t cx = cx0; cx <= cx1; ++cx)
-                if ((cy != ownRow || cx != ownColumn) && CellSurelyBlocks(cy * columns + cx, x, y, square))
+                if ((cy != ownRow || cx != ownColumn) && CellSurelyBlocks(cy * columns + cx, x, y))
                     return true;
         return false;
     }
