@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 #include "UnitsAndBuildings/Building.h"
 #include "UnitsAndBuildings/BuildingManager.h"
@@ -84,6 +85,18 @@ bool IsIgnoredUnit(uint32_t index)
         if (i != kNoIgnoredUnit && i == index)
             return true;
     return false;
+}
+
+// IsIgnoredUnit for an id below 0xFFFF, the four ignored ids tested at once:
+// a lane of ids ^ ignored is zero where they match.
+[[gnu::always_inline]] inline bool IsIgnoredId(uint16_t id)
+{
+    constexpr uint64_t kLanes = 0x0001000100010001ull, kHighs = 0x8000800080008000ull;
+    uint64_t ignored;
+    static_assert(sizeof(ignored) == sizeof(sSpot.ignored));
+    std::memcpy(&ignored, sSpot.ignored, sizeof(ignored));
+    const uint64_t v = ignored ^ (id * kLanes);
+    return ((v - kLanes) & ~v & kHighs) != 0;
 }
 
 Unit* SpotUnitAt(uint32_t index)
@@ -266,11 +279,17 @@ struct SureShape
 // value on the map: so a spot with p - r at most (k + 1/4) q and p + r at
 // least (k - 1/4) q, the range of p reaching r + q / 4 either way from
 // k q, takes in k; a near place narrows that by the slack.
-void SureEdgeRanges(uint16_t k0, uint16_t k1, double quantum, float radius, double* out)
+// `half` is SureHalfRange of the radius and quantum.
+double SureHalfRange(float radius, double quantum)
+{
+    const double half = static_cast<double>(radius) + 0.25 * quantum - kNearSpotSlack - 1.0e-6;
+    return half > 0.0 && quantum > 0.0 ? half : -1.0;
+}
+
+[[gnu::always_inline]] inline void SureEdgeRanges(uint16_t k0, uint16_t k1, double quantum, double half, double* out)
 {
     const double lo = k0 < k1 ? k0 : k1, hi = k0 < k1 ? k1 : k0;
-    const double half = static_cast<double>(radius) + 0.25 * quantum - kNearSpotSlack - 1.0e-6;
-    if (!(half > 0.0) || !(quantum > 0.0)) {
+    if (!(half > 0.0)) {
         out[0] = out[2] = 1.0;
         out[1] = out[3] = 0.0;
         return;
@@ -322,6 +341,7 @@ struct SpotBlockerSet
     // asked: valid while sureOf[e] equals sureStamp, which a new taking or
     // another radius moves on.
     float sureRadius = 0.0f;
+    double sureQuantum = 0.0, sureHalf = -1.0;
     uint32_t sureStamp = 1;
     uint32_t sureOf[UNIT_POOL_CAPACITY] = {};
     SureShape sure[UNIT_POOL_CAPACITY];
@@ -464,6 +484,8 @@ struct SpotBlockerSet
     void ForgetSure(float radius)
     {
         sureRadius = radius;
+        sureQuantum = index != nullptr ? index->GetQuantum() : 0.0;
+        sureHalf = SureHalfRange(radius, sureQuantum);
         if (++sureStamp == 0) {
             for (uint32_t& stamp : sureOf)
                 stamp = 0;
@@ -478,11 +500,10 @@ struct SpotBlockerSet
         SureShape& shape = sure[e];
         shape.reach = reach > 0.0 ? reach * reach : -1.0;
         const uint16_t s = b.slot & 0xFFFEu;
-        const double quantum = index->GetQuantum();
         const ProximityIndex::Node* nx = index->GetNodes(0);
         const ProximityIndex::Node* ny = index->GetNodes(1);
-        SureEdgeRanges(nx[s].m_Key, nx[s + 1].m_Key, quantum, sureRadius, shape.x);
-        SureEdgeRanges(ny[s].m_Key, ny[s + 1].m_Key, quantum, sureRadius, shape.y);
+        SureEdgeRanges(nx[s].m_Key, nx[s + 1].m_Key, sureQuantum, sureHalf, shape.x);
+        SureEdgeRanges(ny[s].m_Key, ny[s + 1].m_Key, sureQuantum, sureHalf, shape.y);
         sureOf[e] = sureStamp;
     }
 
@@ -508,10 +529,10 @@ struct SpotBlockerSet
     }
 
     // Whether the body of entry e stands in every spot of sureRadius
-    // within kNearSpotSlack of (x, y) as the spot test decides it: well
-    // within its reach, its footprint answering the spot's rectangle
-    // wherever in that slack the spot lies (see SureShape), and not
-    // ignored.
+    // within kNearSpotSlack of (x, y) as the spot test decides it: not
+    // ignored, well within its reach, and its footprint answering the
+    // spot's rectangle wherever in that slack the spot lies (see
+    // SureShape).
     [[gnu::always_inline]] bool EntrySurelyBlocks(uint16_t e, double x, double y)
     {
         if (sureOf[e] != sureStamp)
@@ -519,12 +540,8 @@ struct SpotBlockerSet
         const SureShape& shape = sure[e];
         const SpotBlocker& b = entries[e];
         const double dx = x - b.x, dy = y - b.y;
-        if (!(dx * dx + dy * dy <= shape.reach) || !InSureRanges(shape.x, x) || !InSureRanges(shape.y, y))
-            return false;
-        for (uint16_t i : sSpot.ignored)
-            if (i == b.id)
-                return false;
-        return true;
+        return dx * dx + dy * dy <= shape.reach && InSureRanges(shape.x, x) && InSureRanges(shape.y, y) &&
+               !IsIgnoredId(b.id);
     }
 
     // Whether a body of the grid cell surely stands in the spot (see
@@ -544,7 +561,7 @@ struct SpotBlockerSet
     // Whether a body of the set surely stands in the spot of the radius
     // that lies within kNearSpotSlack of (x, y) (see EntrySurelyBlocks);
     // false also when that takes the exact place.
-    bool SurelyBlocks(double x, double y, float radius)
+    [[gnu::always_inline]] bool SurelyBlocks(double x, double y, float radius)
     {
         if (count == 0)
             return false;
@@ -559,15 +576,22 @@ struct SpotBlockerSet
                 lastHits[0] = hit;
                 return true;
             }
+        return CellsSurelyBlock(x, y, radius);
+    }
+
+    // SurelyBlocks once the last hits have not: the bodies of the grid
+    // cells within reach of the spot.
+    [[gnu::noinline]] bool CellsSurelyBlock(double x, double y, float radius)
+    {
         const float fx = static_cast<float>(x), fy = static_cast<float>(y);
-        const float reach = WithMargin(ReachFor(radius));
-        const uint32_t cx0 = Column(fx - reach), cx1 = Column(fx + reach);
-        const uint32_t cy0 = Row(fy - reach), cy1 = Row(fy + reach);
         // The spot's own cell first: a body that surely stands in a spot
         // lies well within the reach, most often in that cell.
         const uint32_t ownRow = Row(fy), ownColumn = Column(fx);
         if (CellSurelyBlocks(ownRow * columns + ownColumn, x, y))
             return true;
+        const float reach = WithMargin(ReachFor(radius));
+        const uint32_t cx0 = Column(fx - reach), cx1 = Column(fx + reach);
+        const uint32_t cy0 = Row(fy - reach), cy1 = Row(fy + reach);
         for (uint32_t cy = cy0; cy <= cy1; ++cy)
             for (uint32_t cx = cx0; cx <= cx1; ++cx)
                 if ((cy != ownRow || cx != ownColumn) && CellSurelyBlocks(cy * columns + cx, x, y))
