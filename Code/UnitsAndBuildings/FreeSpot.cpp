@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "UnitsAndBuildings/Building.h"
 #include "UnitsAndBuildings/BuildingManager.h"
@@ -387,7 +388,15 @@ struct SpotBlockerSet
         else
             count = centre != nullptr ? TakeFrom<false, true>(pool, region, centre, reach, radius)
                                       : TakeFrom<false, false>(pool, region, centre, reach, radius);
-        Arrange(radius);
+        if (centre == nullptr) {
+            Arrange(radius, nullptr);
+            return;
+        }
+        // Every body taken lies within reach + its own reach of the centre
+        // on each axis: the grid spans that square.
+        const float half = WithMargin(std::fabs(reach) + ReachFor(radius));
+        const ProximityRect square{centre->x - half, centre->y - half, centre->x + half, centre->y + half};
+        Arrange(radius, &square);
     }
 
     // Take's visits, for unit bodies or goal markers, with or without a
@@ -398,8 +407,13 @@ struct SpotBlockerSet
         uint32_t n = 0;
         const float centreX = kCentred ? centre->x : 0.0f, centreY = kCentred ? centre->y : 0.0f;
         // The bodies of a crowd are mostly of one size: the reach of the
-        // last one serves the next of its size.
-        float lastBody = 0.0f, lastWithin = WithMargin(std::fabs(reach) + std::fabs(radius));
+        // last one serves the next of its size. With a centre, the sizes
+        // met (taken or not) bound the bodies taken.
+        float lastBody = std::numeric_limits<float>::quiet_NaN(), lastWithin = 0.0f;
+        if (kCentred) {
+            bodyMin = std::numeric_limits<float>::infinity();
+            bodyMax = -std::numeric_limits<float>::infinity();
+        }
         index->VisitCandidates(region, [&](uint32_t id, uint16_t slot) {
             if (id >= UNIT_POOL_CAPACITY || n >= UNIT_POOL_CAPACITY)
                 return true;
@@ -410,6 +424,8 @@ struct SpotBlockerSet
                 if (body != lastBody) {
                     lastBody = body;
                     lastWithin = WithMargin(std::fabs(reach) + std::fabs(body + radius));
+                    bodyMin = body < bodyMin ? body : bodyMin;
+                    bodyMax = body > bodyMax ? body : bodyMax;
                 }
                 const float within = lastWithin;
                 if (!(std::fabs(at.x - centreX) <= within && std::fabs(at.y - centreY) <= within))
@@ -427,23 +443,35 @@ struct SpotBlockerSet
 
     // Sorts the bodies taken into the grid, with cells as wide as the
     // largest reach at the radius where the span allows: a spot then looks
-    // at three cells a side at most.
-    void Arrange(float radius)
+    // at three cells a side at most. The grid spans the square given, or
+    // without one the positions taken (and their sizes bound the bodies); a
+    // body beyond it goes into the nearest cell of its edge, where every
+    // spot within its reach looks.
+    void Arrange(float radius, const ProximityRect* square)
     {
         if (count == 0)
             return;
-        float x0 = taken[0].x, x1 = x0, y0 = taken[0].y, y1 = y0;
-        bodyMin = bodyMax = taken[0].body;
-        // Every position and body taken is a number (the tests above pass
-        // over the others).
-        for (uint32_t i = 1; i < count; ++i) {
-            const SpotBlocker& b = taken[i];
-            x0 = b.x < x0 ? b.x : x0;
-            x1 = b.x > x1 ? b.x : x1;
-            y0 = b.y < y0 ? b.y : y0;
-            y1 = b.y > y1 ? b.y : y1;
-            bodyMin = b.body < bodyMin ? b.body : bodyMin;
-            bodyMax = b.body > bodyMax ? b.body : bodyMax;
+        float x0, x1, y0, y1;
+        if (square != nullptr) {
+            x0 = square->x0;
+            x1 = square->x1;
+            y0 = square->y0;
+            y1 = square->y1;
+        } else {
+            x0 = x1 = taken[0].x;
+            y0 = y1 = taken[0].y;
+            bodyMin = bodyMax = taken[0].body;
+            // Every position and body taken is a number (the tests above
+            // pass over the others).
+            for (uint32_t i = 1; i < count; ++i) {
+                const SpotBlocker& b = taken[i];
+                x0 = b.x < x0 ? b.x : x0;
+                x1 = b.x > x1 ? b.x : x1;
+                y0 = b.y < y0 ? b.y : y0;
+                y1 = b.y > y1 ? b.y : y1;
+                bodyMin = b.body < bodyMin ? b.body : bodyMin;
+                bodyMax = b.body > bodyMax ? b.body : bodyMax;
+            }
         }
         const float span = x1 - x0 > y1 - y0 ? x1 - x0 : y1 - y0;
         const float least = span / static_cast<float>(kBlockerGridSide);
