@@ -818,17 +818,22 @@ struct SpiralSines
     }
 };
 
+// Whether NearSpot may place spots of the ring around the centre.
+bool NearSpotBounds(float ring, const Z_Vector& centre)
+{
+    return std::fabs(ring) <= 500.0f && std::fabs(centre.x) <= 2048.0f && std::fabs(centre.y) <= 2048.0f;
+}
+
 // Where SpotOnRing puts the spot at the angle, to within kNearSpotSlack on
 // each axis, from the angle's sine and cosine in double (within 1e-9): for
-// rings, centres and angles within the bounds below (SpotOnRing's float sine
-// and cosine lie within half a float step of the exact values, its products
-// and sums within half a step of theirs: 1.5e-4 at the most); false outside
-// them.
-bool NearSpot(float angle, double sine, double cosine, bool known, float ring, const Z_Vector& centre, double* x,
-              double* y)
+// rings and centres within NearSpotBounds (`bounded`) and angles within the
+// bound below (SpotOnRing's float sine and cosine lie within half a float
+// step of the exact values, its products and sums within half a step of
+// theirs: 1.5e-4 at the most); false outside them.
+[[gnu::always_inline]] inline bool NearSpot(float angle, double sine, double cosine, bool known, bool bounded,
+                                            float ring, const Z_Vector& centre, double* x, double* y)
 {
-    if (!(known && std::fabs(angle) <= SpiralSines::kLargestAngle && std::fabs(ring) <= 500.0f &&
-          std::fabs(centre.x) <= 2048.0f && std::fabs(centre.y) <= 2048.0f))
+    if (!(known && bounded && std::fabs(angle) <= SpiralSines::kLargestAngle))
         return false;
     *x = cosine * ring + centre.x;
     *y = sine * ring + centre.y;
@@ -1004,6 +1009,7 @@ int32_t FindFreeSpotSpiral(const Z_Vector& centre, float radius, Z_Vector* out, 
     SpiralSines sines;
     sines.Start(a0);
     sines.BeginRing(step);
+    bool bounded = NearSpotBounds(ring, centre);
     int32_t tested = 0;  // candidates of this ring so far
     int32_t failed = 0;
     // The rings the blockers were taken for (outward, up to that radius; a
@@ -1068,8 +1074,8 @@ int32_t FindFreeSpotSpiral(const Z_Vector& centre, float radius, Z_Vector* out, 
         // tested, left in out).
         double nearX = 0.0, nearY = 0.0;
         if (blockersReach >= 0.0f &&
-            NearSpot(angle, sine, cosine, sines.startKnown && (tested == 1 || sines.stepKnown), ring, centre, &nearX,
-                     &nearY) &&
+            NearSpot(angle, sine, cosine, sines.startKnown && (tested == 1 || sines.stepKnown), bounded, ring, centre,
+                     &nearX, &nearY) &&
             (units->SurelyBlocks(nearX, nearY, radius) || markers->SurelyBlocks(nearX, nearY, radius))) {
             lastAngle = angle;
             lastRing = ring;
@@ -1090,6 +1096,7 @@ int32_t FindFreeSpotSpiral(const Z_Vector& centre, float radius, Z_Vector* out, 
             left = RingCount(ring, ringStep);
             step = left != 0 ? TWO_PI / static_cast<float>(left) : 0.0f;
             sines.BeginRing(step);
+            bounded = NearSpotBounds(ring, centre);
         }
     }
     if (outOwed)
