@@ -2,6 +2,8 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 #include "UnitsAndBuildings/Building.h"
 #include "UnitsAndBuildings/BuildingManager.h"
@@ -84,6 +86,18 @@ bool IsIgnoredUnit(uint32_t index)
         if (i != kNoIgnoredUnit && i == index)
             return true;
     return false;
+}
+
+// IsIgnoredUnit for an id below 0xFFFF, the four ignored ids tested at once:
+// a lane of ids ^ ignored is zero where they match.
+[[gnu::always_inline]] inline bool IsIgnoredId(uint16_t id)
+{
+    constexpr uint64_t kLanes = 0x0001000100010001ull, kHighs = 0x8000800080008000ull;
+    uint64_t ignored;
+    static_assert(sizeof(ignored) == sizeof(sSpot.ignored));
+    std::memcpy(&ignored, sSpot.ignored, sizeof(ignored));
+    const uint64_t v = ignored ^ (id * kLanes);
+    return ((v - kLanes) & ~v & kHighs) != 0;
 }
 
 Unit* SpotUnitAt(uint32_t index)
@@ -241,6 +255,61 @@ float WithMargin(float reach)
     return reach * 1.0001f + 0.01f;
 }
 
+// Where a body surely stands in a spot of some radius r whose place is
+// known to within kNearSpotSlack on each axis: within the square root of
+// `reach` of the body, and on each axis within one of two ranges (the
+// second may repeat the first; an empty one has its low end above its
+// high end). The ranges hold the places of a spot whose rectangle's keys
+// surely take in one of the footprint's edge keys on that axis, so that
+// the footprint answers the rectangle.
+struct SureShape
+{
+    double reach;
+    double x[4], y[4];
+};
+
+// The ranges of SureShape on one axis, from the footprint's two edge keys.
+// A rectangle query quantises its low and high ends v (the spot's place
+// p -+ r, in float) to trunc(fl(fl(v + q / 2) / q)) with the index's
+// quantum q (dividing by multiplying with its reciprocal; a value beyond
+// the map clamped to its edge, whose key is at least any edge's), and
+// takes in key k when its low key is at most k and its high key at least
+// k. Every float step rounds by at most 2^-24 of its value, which keeps
+// the quotient within 3 * 2^-24 * 65536 (below 0.012) keys of
+// (v + q / 2) / q, and p -+ r within 2^-24 * 65536 quanta of its exact
+// value on the map: so a spot with p - r at most (k + 1/4) q and p + r at
+// least (k - 1/4) q, the range of p reaching r + q / 4 either way from
+// k q, takes in k; a near place narrows that by the slack.
+// `half` is SureHalfRange of the radius and quantum.
+double SureHalfRange(float radius, double quantum)
+{
+    const double half = static_cast<double>(radius) + 0.25 * quantum - kNearSpotSlack - 1.0e-6;
+    return half > 0.0 && quantum > 0.0 ? half : -1.0;
+}
+
+[[gnu::always_inline]] inline void SureEdgeRanges(uint16_t k0, uint16_t k1, double quantum, double half, double* out)
+{
+    const double lo = k0 < k1 ? k0 : k1, hi = k0 < k1 ? k1 : k0;
+    if (!(half > 0.0)) {
+        out[0] = out[2] = 1.0;
+        out[1] = out[3] = 0.0;
+        return;
+    }
+    out[0] = lo * quantum - half;
+    out[1] = lo * quantum + half;
+    out[2] = hi * quantum - half;
+    out[3] = hi * quantum + half;
+    if (out[2] <= out[1]) {  // one range
+        out[1] = out[3];
+        out[2] = out[0];
+    }
+}
+
+[[gnu::always_inline]] inline bool InSureRanges(const double* range, double p)
+{
+    return (p >= range[0] && p <= range[1]) || (p >= range[2] && p <= range[3]);
+}
+
 // The keys of one spot's rectangle in the last index that needed them (none
 // yet: null).
 struct SpotKeys
@@ -268,11 +337,15 @@ struct SpotBlockerSet
     uint16_t cellOf[UNIT_POOL_CAPACITY];
     SpotBlocker taken[UNIT_POOL_CAPACITY];
     SpotBlocker entries[UNIT_POOL_CAPACITY];
-    // Per entry, the square of the distance within which its body surely
-    // stands in a spot of sureRadius near a place (see EntrySurelyBlocks);
-    // -1 where none.
+    // Per entry, where its body surely stands in a spot of sureRadius near a
+    // place (see EntrySurelyBlocks), worked out when the entry is first
+    // asked: valid while sureOf[e] equals sureStamp, which a new taking or
+    // another radius moves on.
     float sureRadius = 0.0f;
-    double sureReach[UNIT_POOL_CAPACITY];
+    double sureQuantum = 0.0, sureHalf = -1.0;
+    uint32_t sureStamp = 1;
+    uint32_t sureOf[UNIT_POOL_CAPACITY] = {};
+    SureShape sure[UNIT_POOL_CAPACITY];
 
     // The largest distance at which a body of the set reaches a spot of the
     // radius (the distance test squares body + radius).
@@ -315,7 +388,15 @@ struct SpotBlockerSet
         else
             count = centre != nullptr ? TakeFrom<false, true>(pool, region, centre, reach, radius)
                                       : TakeFrom<false, false>(pool, region, centre, reach, radius);
-        Arrange(radius);
+        if (centre == nullptr) {
+            Arrange(radius, nullptr);
+            return;
+        }
+        // Every body taken lies within reach + its own reach of the centre
+        // on each axis: the grid spans that square.
+        const float half = WithMargin(std::fabs(reach) + ReachFor(radius));
+        const ProximityRect square{centre->x - half, centre->y - half, centre->x + half, centre->y + half};
+        Arrange(radius, &square);
     }
 
     // Take's visits, for unit bodies or goal markers, with or without a
@@ -326,8 +407,13 @@ struct SpotBlockerSet
         uint32_t n = 0;
         const float centreX = kCentred ? centre->x : 0.0f, centreY = kCentred ? centre->y : 0.0f;
         // The bodies of a crowd are mostly of one size: the reach of the
-        // last one serves the next of its size.
-        float lastBody = 0.0f, lastWithin = WithMargin(std::fabs(reach) + std::fabs(radius));
+        // last one serves the next of its size. With a centre, the sizes
+        // met (taken or not) bound the bodies taken.
+        float lastBody = std::numeric_limits<float>::quiet_NaN(), lastWithin = 0.0f;
+        if (kCentred) {
+            bodyMin = std::numeric_limits<float>::infinity();
+            bodyMax = -std::numeric_limits<float>::infinity();
+        }
         index->VisitCandidates(region, [&](uint32_t id, uint16_t slot) {
             if (id >= UNIT_POOL_CAPACITY || n >= UNIT_POOL_CAPACITY)
                 return true;
@@ -338,6 +424,8 @@ struct SpotBlockerSet
                 if (body != lastBody) {
                     lastBody = body;
                     lastWithin = WithMargin(std::fabs(reach) + std::fabs(body + radius));
+                    bodyMin = body < bodyMin ? body : bodyMin;
+                    bodyMax = body > bodyMax ? body : bodyMax;
                 }
                 const float within = lastWithin;
                 if (!(std::fabs(at.x - centreX) <= within && std::fabs(at.y - centreY) <= within))
@@ -355,23 +443,35 @@ struct SpotBlockerSet
 
     // Sorts the bodies taken into the grid, with cells as wide as the
     // largest reach at the radius where the span allows: a spot then looks
-    // at three cells a side at most.
-    void Arrange(float radius)
+    // at three cells a side at most. The grid spans the square given, or
+    // without one the positions taken (and their sizes bound the bodies); a
+    // body beyond it goes into the nearest cell of its edge, where every
+    // spot within its reach looks.
+    void Arrange(float radius, const ProximityRect* square)
     {
         if (count == 0)
             return;
-        float x0 = taken[0].x, x1 = x0, y0 = taken[0].y, y1 = y0;
-        bodyMin = bodyMax = taken[0].body;
-        // Every position and body taken is a number (the tests above pass
-        // over the others).
-        for (uint32_t i = 1; i < count; ++i) {
-            const SpotBlocker& b = taken[i];
-            x0 = b.x < x0 ? b.x : x0;
-            x1 = b.x > x1 ? b.x : x1;
-            y0 = b.y < y0 ? b.y : y0;
-            y1 = b.y > y1 ? b.y : y1;
-            bodyMin = b.body < bodyMin ? b.body : bodyMin;
-            bodyMax = b.body > bodyMax ? b.body : bodyMax;
+        float x0, x1, y0, y1;
+        if (square != nullptr) {
+            x0 = square->x0;
+            x1 = square->x1;
+            y0 = square->y0;
+            y1 = square->y1;
+        } else {
+            x0 = x1 = taken[0].x;
+            y0 = y1 = taken[0].y;
+            bodyMin = bodyMax = taken[0].body;
+            // Every position and body taken is a number (the tests above
+            // pass over the others).
+            for (uint32_t i = 1; i < count; ++i) {
+                const SpotBlocker& b = taken[i];
+                x0 = b.x < x0 ? b.x : x0;
+                x1 = b.x > x1 ? b.x : x1;
+                y0 = b.y < y0 ? b.y : y0;
+                y1 = b.y > y1 ? b.y : y1;
+                bodyMin = b.body < bodyMin ? b.body : bodyMin;
+                bodyMax = b.body > bodyMax ? b.body : bodyMax;
+            }
         }
         const float span = x1 - x0 > y1 - y0 ? x1 - x0 : y1 - y0;
         const float least = span / static_cast<float>(kBlockerGridSide);
@@ -406,16 +506,33 @@ struct SpotBlockerSet
             entries[e] = taken[i];
         }
         // first[c + 1] now ends cell c, so first[c] starts it.
-        ReachSurelyFor(radius);
+        ForgetSure(radius);
     }
 
-    void ReachSurelyFor(float radius)
+    void ForgetSure(float radius)
     {
         sureRadius = radius;
-        for (uint32_t e = 0; e < count; ++e) {
-            const double reach = static_cast<double>(entries[e].body + radius) - 2.0 * kNearSpotSlack;
-            sureReach[e] = reach > 0.0 ? reach * reach : -1.0;
+        sureQuantum = index != nullptr ? index->GetQuantum() : 0.0;
+        sureHalf = SureHalfRange(radius, sureQuantum);
+        if (++sureStamp == 0) {
+            for (uint32_t& stamp : sureOf)
+                stamp = 0;
+            sureStamp = 1;
         }
+    }
+
+    void WorkOutSure(uint16_t e)
+    {
+        const SpotBlocker& b = entries[e];
+        const double reach = static_cast<double>(b.body + sureRadius) - 2.0 * kNearSpotSlack;
+        SureShape& shape = sure[e];
+        shape.reach = reach > 0.0 ? reach * reach : -1.0;
+        const uint16_t s = b.slot & 0xFFFEu;
+        const ProximityIndex::Node* nx = index->GetNodes(0);
+        const ProximityIndex::Node* ny = index->GetNodes(1);
+        SureEdgeRanges(nx[s].m_Key, nx[s + 1].m_Key, sureQuantum, sureHalf, shape.x);
+        SureEdgeRanges(ny[s].m_Key, ny[s + 1].m_Key, sureQuantum, sureHalf, shape.y);
+        sureOf[e] = sureStamp;
     }
 
     // Whether the body of entry e stands in the spot under test (sSpot);
@@ -439,33 +556,29 @@ struct SpotBlockerSet
         return index->FootprintAnswers(keys->keys, b.slot);
     }
 
-    // Whether the body of entry e stands in every spot of the radius
-    // within kNearSpotSlack of (x, y) as the spot test decides it: well
-    // within its reach, not ignored, and its footprint answering the
-    // spot's rectangle wherever in that slack the spot lies.
-    // `square` holds the index's keys of the spot's squares
-    // (ProximityIndex::GetSureKeys of x, y and the radius).
-    [[gnu::always_inline]] bool EntrySurelyBlocks(uint16_t e, double x, double y,
-                                                  const ProximityIndex::SureKeys& square) const
+    // Whether the body of entry e stands in every spot of sureRadius
+    // within kNearSpotSlack of (x, y) as the spot test decides it: not
+    // ignored, well within its reach, and its footprint answering the
+    // spot's rectangle wherever in that slack the spot lies (see
+    // SureShape).
+    [[gnu::always_inline]] bool EntrySurelyBlocks(uint16_t e, double x, double y)
     {
+        if (sureOf[e] != sureStamp)
+            WorkOutSure(e);
+        const SureShape& shape = sure[e];
         const SpotBlocker& b = entries[e];
         const double dx = x - b.x, dy = y - b.y;
-        if (!(dx * dx + dy * dy <= sureReach[e]))
-            return false;
-        for (uint16_t i : sSpot.ignored)
-            if (i == b.id)
-                return false;
-        return index->FootprintSurelyAnswers(b.slot, square);
+        return dx * dx + dy * dy <= shape.reach && InSureRanges(shape.x, x) && InSureRanges(shape.y, y) &&
+               !IsIgnoredId(b.id);
     }
 
     // Whether a body of the grid cell surely stands in the spot (see
     // EntrySurelyBlocks); the one that does becomes the last hit.
-    [[gnu::always_inline]] bool CellSurelyBlocks(uint32_t cell, double x, double y,
-                                                 const ProximityIndex::SureKeys& square)
+    [[gnu::always_inline]] bool CellSurelyBlocks(uint32_t cell, double x, double y)
     {
         const uint32_t end = first[cell + 1];
         for (uint32_t e = first[cell]; e < end; ++e)
-            if (EntrySurelyBlocks(static_cast<uint16_t>(e), x, y, square)) {
+            if (EntrySurelyBlocks(static_cast<uint16_t>(e), x, y)) {
                 lastHits[1] = lastHits[0];
                 lastHits[0] = static_cast<uint16_t>(e);
                 return true;
@@ -476,36 +589,40 @@ struct SpotBlockerSet
     // Whether a body of the set surely stands in the spot of the radius
     // that lies within kNearSpotSlack of (x, y) (see EntrySurelyBlocks);
     // false also when that takes the exact place.
-    bool SurelyBlocks(double x, double y, float radius)
+    [[gnu::always_inline]] bool SurelyBlocks(double x, double y, float radius)
     {
         if (count == 0)
             return false;
         if (radius != sureRadius)
-            ReachSurelyFor(radius);
-        const ProximityIndex::SureKeys square = index->GetSureKeys(x, y, radius, kNearSpotSlack);
-        if (!square.valid)
-            return false;  // no footprint surely answers
+            ForgetSure(radius);
         // The body that blocked the spot before the last lies on this
         // spot's side of a ring search: it comes first.
         for (uint32_t i = 2; i-- > 0;)
-            if (lastHits[i] != kNoBlocker && EntrySurelyBlocks(lastHits[i], x, y, square)) {
+            if (lastHits[i] != kNoBlocker && EntrySurelyBlocks(lastHits[i], x, y)) {
                 const uint16_t hit = lastHits[i];
                 lastHits[i] = lastHits[0];
                 lastHits[0] = hit;
                 return true;
             }
+        return CellsSurelyBlock(x, y, radius);
+    }
+
+    // SurelyBlocks once the last hits have not: the bodies of the grid
+    // cells within reach of the spot.
+    [[gnu::noinline]] bool CellsSurelyBlock(double x, double y, float radius)
+    {
         const float fx = static_cast<float>(x), fy = static_cast<float>(y);
-        const float reach = WithMargin(ReachFor(radius));
-        const uint32_t cx0 = Column(fx - reach), cx1 = Column(fx + reach);
-        const uint32_t cy0 = Row(fy - reach), cy1 = Row(fy + reach);
         // The spot's own cell first: a body that surely stands in a spot
         // lies well within the reach, most often in that cell.
         const uint32_t ownRow = Row(fy), ownColumn = Column(fx);
-        if (CellSurelyBlocks(ownRow * columns + ownColumn, x, y, square))
+        if (CellSurelyBlocks(ownRow * columns + ownColumn, x, y))
             return true;
+        const float reach = WithMargin(ReachFor(radius));
+        const uint32_t cx0 = Column(fx - reach), cx1 = Column(fx + reach);
+        const uint32_t cy0 = Row(fy - reach), cy1 = Row(fy + reach);
         for (uint32_t cy = cy0; cy <= cy1; ++cy)
             for (uint32_t cx = cx0; cx <= cx1; ++cx)
-                if ((cy != ownRow || cx != ownColumn) && CellSurelyBlocks(cy * columns + cx, x, y, square))
+                if ((cy != ownRow || cx != ownColumn) && CellSurelyBlocks(cy * columns + cx, x, y))
                     return true;
         return false;
     }
@@ -701,17 +818,22 @@ struct SpiralSines
     }
 };
 
+// Whether NearSpot may place spots of the ring around the centre.
+bool NearSpotBounds(float ring, const Z_Vector& centre)
+{
+    return std::fabs(ring) <= 500.0f && std::fabs(centre.x) <= 2048.0f && std::fabs(centre.y) <= 2048.0f;
+}
+
 // Where SpotOnRing puts the spot at the angle, to within kNearSpotSlack on
 // each axis, from the angle's sine and cosine in double (within 1e-9): for
-// rings, centres and angles within the bounds below (SpotOnRing's float sine
-// and cosine lie within half a float step of the exact values, its products
-// and sums within half a step of theirs: 1.5e-4 at the most); false outside
-// them.
-bool NearSpot(float angle, double sine, double cosine, bool known, float ring, const Z_Vector& centre, double* x,
-              double* y)
+// rings and centres within NearSpotBounds (`bounded`) and angles within the
+// bound below (SpotOnRing's float sine and cosine lie within half a float
+// step of the exact values, its products and sums within half a step of
+// theirs: 1.5e-4 at the most); false outside them.
+[[gnu::always_inline]] inline bool NearSpot(float angle, double sine, double cosine, bool known, bool bounded,
+                                            float ring, const Z_Vector& centre, double* x, double* y)
 {
-    if (!(known && std::fabs(angle) <= SpiralSines::kLargestAngle && std::fabs(ring) <= 500.0f &&
-          std::fabs(centre.x) <= 2048.0f && std::fabs(centre.y) <= 2048.0f))
+    if (!(known && bounded && std::fabs(angle) <= SpiralSines::kLargestAngle))
         return false;
     *x = cosine * ring + centre.x;
     *y = sine * ring + centre.y;
@@ -887,6 +1009,7 @@ int32_t FindFreeSpotSpiral(const Z_Vector& centre, float radius, Z_Vector* out, 
     SpiralSines sines;
     sines.Start(a0);
     sines.BeginRing(step);
+    bool bounded = NearSpotBounds(ring, centre);
     int32_t tested = 0;  // candidates of this ring so far
     int32_t failed = 0;
     // The rings the blockers were taken for (outward, up to that radius; a
@@ -951,8 +1074,8 @@ int32_t FindFreeSpotSpiral(const Z_Vector& centre, float radius, Z_Vector* out, 
         // tested, left in out).
         double nearX = 0.0, nearY = 0.0;
         if (blockersReach >= 0.0f &&
-            NearSpot(angle, sine, cosine, sines.startKnown && (tested == 1 || sines.stepKnown), ring, centre, &nearX,
-                     &nearY) &&
+            NearSpot(angle, sine, cosine, sines.startKnown && (tested == 1 || sines.stepKnown), bounded, ring, centre,
+                     &nearX, &nearY) &&
             (units->SurelyBlocks(nearX, nearY, radius) || markers->SurelyBlocks(nearX, nearY, radius))) {
             lastAngle = angle;
             lastRing = ring;
@@ -973,6 +1096,7 @@ int32_t FindFreeSpotSpiral(const Z_Vector& centre, float radius, Z_Vector* out, 
             left = RingCount(ring, ringStep);
             step = left != 0 ? TWO_PI / static_cast<float>(left) : 0.0f;
             sines.BeginRing(step);
+            bounded = NearSpotBounds(ring, centre);
         }
     }
     if (outOwed)

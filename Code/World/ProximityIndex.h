@@ -353,6 +353,9 @@ public:
     float GetLargestWidth() const { return m_LargestWidth; }
     float GetLargestHeight() const { return m_LargestHeight; }
     float GetBucketWidth(uint32_t axis) const { return axis == 0 ? m_BucketWidthX : m_BucketWidthY; }
+    // The world units of one key: key k stands for the coordinates from
+    // (k - 1/2) to (k + 1/2) quanta, up to the rounding of Quantise.
+    float GetQuantum() const { return m_Quantum; }
     uint32_t GetStepLimit(uint32_t axis) const { return axis == 0 ? m_StepLimitX : m_StepLimitY; }
     // The first node of an axis list (always bucket 0's marker).
     uint16_t GetHead(uint32_t axis) const;

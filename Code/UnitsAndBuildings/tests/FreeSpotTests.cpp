@@ -383,9 +383,8 @@ TEST_F(FreeSpotTest, RingsOfSixThirteenAndNineteenStartFacingTheUnitAndAlternate
 // searcher's and the other unit's own bodies and spots stand among them.
 // The search answers the first spot, in the rings' order, that IsSpotFree
 // takes, however far out it lies; a search that finds none leaves the last
-// spot it tested. On the small map the spots' tests are exact throughout; on
-// the large one (keys of a coarser step) most taken spots are settled from
-// near places first.
+// spot it tested. On either map (keys of a fine step or a coarser one) most
+// taken spots are settled from near places first.
 void SpotLevelTest::CheckSpiralThroughACrowd(const char* level)
 {
     Build(level);
@@ -532,9 +531,9 @@ TEST_F(FreeSpotTest, SpotsTakenOrFreeByAHairAreJudgedAsIsSpotFreeJudgesThem)
     // body, or a far unit's reserved stopping spot, stands just beyond the
     // candidate or just within its reach. The search answers exactly the
     // first candidate that IsSpotFree takes, in its order, and a search that
-    // finds none leaves exactly the last candidate in out. On the small map
-    // every candidate is tested exactly; on the large one (keys of a coarser
-    // step) the taken ones are settled from their near places first.
+    // finds none leaves exactly the last candidate in out. On either map
+    // (keys of a fine step or a coarser one) the taken ones are settled from
+    // their near places first.
     for (const char* level : {kWalledLevel, kDetourLevel}) {
         SCOPED_TRACE(level == kWalledLevel ? "small map" : "large map");
         if (level != kWalledLevel)
@@ -595,6 +594,67 @@ TEST_F(FreeSpotTest, SpotsTakenOrFreeByAHairAreJudgedAsIsSpotFreeJudgesThem)
             EXPECT_EQ(out.x, want.x) << c.hairAt << " " << c.hair;
             EXPECT_EQ(out.y, want.y) << c.hairAt << " " << c.hair;
         }
+    }
+}
+
+// A body within reach of a spot blocks it only where its footprint answers
+// the spot's rectangle: square beside the spot on one axis, its near edge a
+// hair inside or outside the rectangle's end (in keys of the index), the
+// distance test passes either way and the footprint's keys decide. The
+// search, which settles most taken spots without their exact tests, answers
+// as IsSpotFree does on both maps, and some of these spots are free.
+TEST_F(FreeSpotTest, ABodyBesideASpotBlocksItAsItsFootprintsEdgeKeyDecides)
+{
+    for (const char* level : {kWalledLevel, kDetourLevel}) {
+        SCOPED_TRACE(level == kWalledLevel ? "small map" : "large map");
+        if (level != kWalledLevel)
+            TearDown();  // the small map's run
+        Build(level);
+        const float q = gUnitProximity.GetQuantum();
+        const Z_Vector centre(20.0f, 32.0f, 0.0f);
+        const float r = 0.5f, ring = 0.5165f, h = 0.3f;  // candidates 0.5165 apart
+        const int count = static_cast<int>(TWO_PI * ring / r + 0.5f);
+        ASSERT_EQ(count, 6);
+        const float step = TWO_PI / static_cast<float>(count);
+        std::vector<Z_Vector> spots;
+        float plus = 0.0f, minus = 0.0f;
+        for (int k = 0; k < count; ++k) {
+            const float angle = k == 0 ? 0.0f : (k % 2 == 1 ? (plus += step) : (minus -= step));
+            float sine = 0.0f, cosine = 0.0f;
+            Z_SinCosF(angle, &sine, &cosine);
+            spots.emplace_back(cosine * ring + centre.x, sine * ring + centre.y, 0.0f);
+        }
+        int freeCases = 0, blockedCases = 0;
+        for (const int at : {1, 4})
+            for (const float dx : {1.0f, 0.0f, -1.0f})
+                for (const float hair : {-3.0f, -1.0f, -0.6f, -0.3f, 0.0f, 0.3f, 0.6f, 1.0f, 1.6f, 3.0f}) {
+                    SCOPED_TRACE(testing::Message() << at << " " << dx << " " << hair);
+                    UnitManager::Shutdown();
+                    ASSERT_EQ(UnitManager::Init(), 1);
+                    // Tiny bodies on every other candidate (each reaches its
+                    // own only), a square one beside this one: along x or y,
+                    // its near edge `hair` keys beyond the rectangle's end.
+                    for (int k = 0; k < count; ++k)
+                        if (k != at)
+                            Body(spots[k].x, spots[k].y, 0.01f, 0.01f);
+                    const float off = h + r + hair * q, dy = dx == 0.0f ? -1.0f : 0.0f;
+                    Unit* beside = Body(spots[at].x + dx * off, spots[at].y + dy * off, h, h);
+                    ASSERT_LT(beside->m_Position.Distance2D(spots[at]), beside->GetFootprintRadius() + r);
+                    int firstFree = -1;
+                    for (int k = count - 1; k >= 0; --k)
+                        if (IsSpotFree(spots[k], r, nullptr, nullptr, 1))
+                            firstFree = k;
+                    ASSERT_TRUE(firstFree == -1 || firstFree == at);
+                    (firstFree == at ? freeCases : blockedCases) += 1;
+                    Z_Vector out;
+                    const int32_t found = FindFreeSpotSpiral(centre, r, &out, ring, ring, nullptr, 0, nullptr, 0, 0);
+                    const Z_Vector& want = spots[firstFree >= 0 ? firstFree : count - 1];
+                    EXPECT_EQ(found, firstFree >= 0 ? 1 : 0);
+                    EXPECT_EQ(out.x, want.x);
+                    EXPECT_EQ(out.y, want.y);
+                }
+        EXPECT_GT(freeCases, 0);
+        EXPECT_GT(blockedCases, 0);
     }
 }
 
