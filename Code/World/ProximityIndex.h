@@ -252,42 +252,6 @@ public:
                 if (!VisitCellFootprints(m_pGridHeads[cy * m_GridColumns + cx], k, visit))
                     return;
     }
-    // Whether the slot's footprint answers the square of half-size `half`
-    // around every point within `slack` of (x, y) on each axis, the square's
-    // ends worked out in float as the callers do: on each axis an edge lies a
-    // key inside the square's range around (x, y). False when that cannot be
-    // told so (a slack not well below a key, a footprint that only spans).
-    bool FootprintSurelyAnswers(uint16_t slot, double x, double y, float half, double slack) const
-    {
-        return FootprintSurelyAnswers(slot, GetSureKeys(x, y, half, slack));
-    }
-    // The key ranges of the squares FootprintSurelyAnswers measures a
-    // footprint against, for testing many footprints against one spot.
-    struct SureKeys
-    {
-        uint16_t x0, x1, y0, y1;
-        bool valid;  // false: nothing surely answers (the slack is too wide)
-    };
-    SureKeys GetSureKeys(double x, double y, float half, double slack) const
-    {
-        if (!(4.0 * slack <= static_cast<double>(m_Quantum)))
-            return SureKeys{0, 0, 0, 0, false};
-        return SureKeys{QuantiseBelow(static_cast<float>(x - half), m_WorldWidth),
-                        QuantiseBelow(static_cast<float>(x + half), m_WorldWidth),
-                        QuantiseBelow(static_cast<float>(y - half), m_WorldHeight),
-                        QuantiseBelow(static_cast<float>(y + half), m_WorldHeight), true};
-    }
-    bool FootprintSurelyAnswers(uint16_t slot, const SureKeys& k) const
-    {
-        if (!k.valid)
-            return false;
-        const uint16_t s = slot & 0xFFFEu;
-        const auto inside = [](uint16_t e0, uint16_t e1, uint16_t lo, uint16_t hi) {
-            return (e0 > lo && e0 < hi) || (e1 > lo && e1 < hi);
-        };
-        return inside(m_pNodesX[s].m_Key, m_pNodesX[s + 1].m_Key, k.x0, k.x1) &&
-               inside(m_pNodesY[s].m_Key, m_pNodesY[s + 1].m_Key, k.y0, k.y1);
-    }
     // Every footprint filed in the cells of the grid of centres that
     // QueryRectAnyOrder looks at for the rectangle, answering or not (a
     // superset of its answers, for callers that decide with FootprintAnswers
