@@ -131,6 +131,99 @@ bool AcquireMayFindTargets(const Unit* q)
     return false;
 }
 
+// --- Kill time ------------------------------------------------------------------------------------
+
+// What a kill time asks of the attacker and its weapon alone: the same
+// against every defender, so a scan that weighs many targets with one
+// weapon works it out once. Only what the estimate reads is taken (the
+// ranges for travel, the reach of a watching unit).
+struct KillWeapon
+{
+    Unit* attacker;
+    int32_t ranged;
+    int32_t travel;
+    bool watching;
+    float sight, rangedMax;
+    float lo, hi;
+    // The weapon's damage at the attacker's own height, its type and the
+    // rate of its attack animation.
+    float damage;
+    int32_t damageType;
+    float rate;
+};
+
+KillWeapon AcquireKillWeaponOf(Unit* a, int32_t ranged, int32_t travel)
+{
+    KillWeapon w{};
+    w.attacker = a;
+    w.ranged = ranged;
+    w.travel = travel;
+    w.watching = a->m_WatchAfterMove != 0;
+    if (w.watching) {
+        w.sight = static_cast<float>(a->GetSightRange());
+        w.rangedMax = AcquireRangedMax(a);
+    }
+    if (travel) {
+        if (ranged)
+            a->GetWeaponRange2(&w.lo, &w.hi);
+        else
+            a->GetWeaponRange(&w.lo, &w.hi);
+    }
+    const int32_t selector = ranged ? 1 : 0;
+    const float height = a->m_Position.z;
+    w.rate = ranged ? UnitManager::GetAnim2Rate(a->m_Kind) : UnitManager::GetAnim0Rate(a->m_Kind);
+    w.damage = a->GetWeaponDamage(selector, &height);
+    w.damageType = a->GetWeaponDamageType(selector);
+    return w;
+}
+
+float AcquireKillTime(const KillWeapon& w, Unit* d)
+{
+    Unit* a = w.attacker;
+    const int32_t ranged = w.ranged;
+    Z_Vector at;
+    d->GetPosition(at);
+    const float d2 = CombatDistance2(a->m_Position, at);
+    // The damage only reads; a weapon that does none (a unit without a
+    // ranged one) needs no look along the line. The walk's check keeps its
+    // place: it remembers the regions found too far.
+    const float dps = w.damage * d->GetDamageFactor(w.damageType) * w.rate;
+    const bool harmless = dps <= 0.0f;
+    if (w.watching) {
+        float reach = w.sight > w.rangedMax ? w.sight : w.rangedMax;
+        if (!ranged) {
+            reach *= 0.5f;
+            reach = reach < 1.0f ? 1.0f : (reach > 5.0f ? 5.0f : reach);
+            reach += a->GetFootprintRadius() + d->GetFootprintRadius();
+            if (d2 > reach * reach)
+                return -1.0f;
+        } else if (harmless || (!a->m_InBuilding && !a->HasLineOfSight(at, 1))) {
+            return -1.0f;
+        }
+    } else if (!ranged) {
+        if (w.travel && IsDetourTooLong(a, at.x, at.y))
+            return -1.0f;
+    } else if (harmless || (!a->m_InBuilding && !a->HasLineOfSight(at, 1))) {
+        return -1.0f;
+    }
+    if (harmless)
+        return -1.0f;
+    float t = static_cast<float>(d->m_Health) / 65536.0f / dps;
+    if (!w.travel)
+        return t;
+    if (d2 > w.hi * w.hi) {
+        const float speed = UnitManager::GetRunSpeed(a);
+        if (speed == 0.0f)
+            return -1.0f;
+        t += std::sqrt(d2) / speed;
+    } else if (d2 < w.lo * w.lo && ranged) {
+        t += kTooCloseSeconds;
+    }
+    if (!ranged && d2 <= kAtHandDistance2)
+        t *= kAtHandFactor;
+    return t;
+}
+
 // --- The scan's candidate filter ----------------------------------------------------------------
 
 struct ScanContext
@@ -140,7 +233,46 @@ struct ScanContext
     // not allied with it, as bits: the scan asks for each unit it meets.
     uint32_t enemyOwners;
     uint32_t unalliedOwners;
+    // What the filter asks of self, the same for every unit it meets (the
+    // filter changes nothing of self's), taken at the first opponent.
+    bool filled;
+    bool fightsHerdHorses;
+    bool seesCamouflage;
+    bool unarmed;
+    bool hasRanged;
+    bool stands;
+    bool hasLeash;
+    int32_t priority;
+    float inBuildingMinimum;
+    float footprint;
+    float rangedMin, rangedMax, meleeMin, meleeMax;
+    float sight;
+    float rangeBonus;
+    Z_Vector leash;
+    // Self's kill-time weapons, taken when first needed.
+    bool hasMeleeWeapon, hasRangedWeapon;
+    KillWeapon melee, ranged;
 };
+
+void AcquireFillScanContext(ScanContext* c)
+{
+    Unit* q = c->self;
+    c->fightsHerdHorses = UnitKindData::FightsHerdHorses(q->m_pKindData);
+    c->seesCamouflage = q->m_Kind == kKindSeesCamouflage;
+    c->unarmed = q->IsUnarmed() != 0;
+    c->hasRanged = AcquireHasRanged(q);
+    c->priority = q->GetOrderPriority();
+    c->stands = c->priority == 4 || !q->CanBeOrdered();
+    c->hasLeash = c->priority == 3 && AcquireLeashPoint(q, &c->leash);
+    c->inBuildingMinimum = q->m_InBuilding ? UnitKindData::GetInBuildingMinimum(q->m_pClanData) : 0.0f;
+    c->footprint = q->GetFootprintRadius();
+    q->GetWeaponRange2(&c->rangedMin, &c->rangedMax);
+    q->GetWeaponRange(&c->meleeMin, &c->meleeMax);
+    c->sight = static_cast<float>(q->GetSightRange());
+    c->rangeBonus = AcquireRangeBonus(q);
+    c->hasMeleeWeapon = c->hasRangedWeapon = false;
+    c->filled = true;
+}
 
 // Whether the unit is one the filter looks at beyond its first step:
 // another unit in play that is an enemy, or a herd horse of nobody allied.
@@ -168,7 +300,8 @@ int32_t AcquireKeepOpponent(uint32_t id, void* user)
 
 int32_t AcquireOfferCandidate(uint32_t id, void* user)
 {
-    Unit* q = static_cast<ScanContext*>(user)->self;
+    ScanContext* c = static_cast<ScanContext*>(user);
+    Unit* q = c->self;
     Unit* t = UnitManager::GetUnit(id);
     // 1. Enemies, and herd horses of nobody allied.
     if (!AcquireIsOpponent(q, t))
@@ -176,21 +309,23 @@ int32_t AcquireOfferCandidate(uint32_t id, void* user)
     t->m_TargetScore = 0.0f;
     if (t->IsDead())
         return 0;
+    if (!c->filled)
+        AcquireFillScanContext(c);
     // 2. Horses, and herd horses unless the kind fights them.
     if (AcquireIsHorse(t->m_Kind))
         return 0;
-    if (t->m_Kind == KIND_HERD_HORSE && !UnitKindData::FightsHerdHorses(q->m_pKindData))
+    if (t->m_Kind == KIND_HERD_HORSE && !c->fightsHerdHorses)
         return 0;
     // 3. Too close to shoot down at from a building.
     if (q->m_InBuilding) {
-        const float minimum = UnitKindData::GetInBuildingMinimum(q->m_pClanData);
+        const float minimum = c->inBuildingMinimum;
         if (CombatDistance2(q->m_AnchorPos, t->m_AnchorPos) < minimum * minimum)
             return 0;
     }
     // 4. Hidden, camouflaged, or out of an unarmed unit's reach.
-    if (t->IsHiddenFrom(q->m_Owner) || (t->IsCamouflaged() && q->m_Kind != kKindSeesCamouflage))
+    if (t->IsHiddenFrom(q->m_Owner) || (t->IsCamouflaged() && !c->seesCamouflage))
         return 0;
-    if (q->IsUnarmed() && (t->m_InBuilding || t->m_Stamina <= 0))
+    if (c->unarmed && (t->m_InBuilding || t->m_Stamina <= 0))
         return 0;
     // 5. Orders that make a unit no target.
     const int32_t kind = t->GetCurrentOrderKind();
@@ -203,32 +338,29 @@ int32_t AcquireOfferCandidate(uint32_t id, void* user)
             return 0;
     }
     // 7. Reach.
-    const float sq = q->GetFootprintRadius(), st = t->GetFootprintRadius();
-    float rangedMin, rangedMax, meleeMin, meleeMax;
-    q->GetWeaponRange2(&rangedMin, &rangedMax);
-    q->GetWeaponRange(&meleeMin, &meleeMax);
-    const float sight = static_cast<float>(q->GetSightRange());
+    const float sq = c->footprint, st = t->GetFootprintRadius();
+    const float rangedMin = c->rangedMin, rangedMax = c->rangedMax, meleeMax = c->meleeMax;
+    const float sight = c->sight;
     float g = st + 2.0f * sq + rangedMax;
     if (sight > g)
         g = sight;
-    g += AcquireRangeBonus(q);
+    g += c->rangeBonus;
     Z_Vector qPos, tPos;
     q->GetPosition(qPos);
     t->GetPosition(tPos);
     const float d2 = CombatDistance2(qPos, tPos);
     if (d2 > g * g)
         return 0;
-    const bool hasRanged = AcquireHasRanged(q);
+    const bool hasRanged = c->hasRanged;
     const bool full = t->GetAttackerCount() >= t->GetMaxAttackers();
     // 8. A full ring keeps out a unit without a ranged weapon.
     if (!hasRanged && full)
         return 0;
     bool rangedOnly = false;
-    const int32_t priority = q->GetOrderPriority();
+    const int32_t priority = c->priority;
     // 9. A guard reaches only so far from its leash point.
-    Z_Vector leash;
-    if (priority == 3 && AcquireLeashPoint(q, &leash)) {
-        const float l2 = CombatDistance2(tPos, leash);
+    if (priority == 3 && c->hasLeash) {
+        const float l2 = CombatDistance2(tPos, c->leash);
         const float meleeReach = g + sq + meleeMax;
         if (l2 > meleeReach * meleeReach) {
             const float rangedReach = g + rangedMax + sq;
@@ -238,7 +370,7 @@ int32_t AcquireOfferCandidate(uint32_t id, void* user)
         }
     }
     // 10. A unit that must stand shoots only what lies in its band.
-    if (priority == 4 || !q->CanBeOrdered()) {
+    if (c->stands) {
         const float meleeReach = sq + st + meleeMax;
         if (d2 > meleeReach * meleeReach) {
             const float outer = st + 2.0f * sq + rangedMax;
@@ -249,8 +381,16 @@ int32_t AcquireOfferCandidate(uint32_t id, void* user)
     }
     // 11. The costs.
     const bool meleePossible = !full && !q->m_InBuilding && !rangedOnly;
-    const float km = meleePossible ? EstimateKillTime(q, t, 0, 1) : -1.0f;
-    const float kr = hasRanged ? EstimateKillTime(q, t, 1, 1) : -1.0f;
+    if (meleePossible && !c->hasMeleeWeapon) {
+        c->melee = AcquireKillWeaponOf(q, 0, 1);
+        c->hasMeleeWeapon = true;
+    }
+    if (hasRanged && !c->hasRangedWeapon) {
+        c->ranged = AcquireKillWeaponOf(q, 1, 1);
+        c->hasRangedWeapon = true;
+    }
+    const float km = meleePossible ? AcquireKillTime(c->melee, t) : -1.0f;
+    const float kr = hasRanged ? AcquireKillTime(c->ranged, t) : -1.0f;
     // 12. The choice of weapon.
     if (km < 0.0f && kr < 0.0f)
         return 0;
@@ -264,7 +404,8 @@ int32_t AcquireOfferCandidate(uint32_t id, void* user)
     t->m_TargetByRanged = ranged ? 1 : 0;
     const float cost = ranged ? kr : km;
     // 13. The threat t poses to q.
-    const float tm = EstimateKillTime(t, q, 0, 0), tr = EstimateKillTime(t, q, 1, 0);
+    const float tm = AcquireKillTime(AcquireKillWeaponOf(t, 0, 0), q);
+    const float tr = AcquireKillTime(AcquireKillWeaponOf(t, 1, 0), q);
     float threat;
     if (tm >= 0.0f && (tr < 0.0f || tm <= tr))
         threat = tm;
@@ -865,57 +1006,7 @@ void AcquireScanRing(const Z_Vector& centre, float half, HelpCall& call, bool re
 
 float EstimateKillTime(Unit* a, Unit* d, int32_t ranged, int32_t travel)
 {
-    Z_Vector at;
-    d->GetPosition(at);
-    const float sight = static_cast<float>(a->GetSightRange());
-    float lo, hi;
-    if (ranged)
-        a->GetWeaponRange2(&lo, &hi);
-    else
-        a->GetWeaponRange(&lo, &hi);
-    const float d2 = CombatDistance2(a->m_Position, at);
-    // The damage only reads; a weapon that does none (a unit without a
-    // ranged one) needs no look along the line. The walk's check keeps its
-    // place: it remembers the regions found too far.
-    const int32_t selector = ranged ? 1 : 0;
-    const float height = a->m_Position.z;
-    const float rate = ranged ? UnitManager::GetAnim2Rate(a->m_Kind) : UnitManager::GetAnim0Rate(a->m_Kind);
-    const float dps =
-        a->GetWeaponDamage(selector, &height) * d->GetDamageFactor(a->GetWeaponDamageType(selector)) * rate;
-    const bool harmless = dps <= 0.0f;
-    if (a->m_WatchAfterMove) {
-        float reach = sight > AcquireRangedMax(a) ? sight : AcquireRangedMax(a);
-        if (!ranged) {
-            reach *= 0.5f;
-            reach = reach < 1.0f ? 1.0f : (reach > 5.0f ? 5.0f : reach);
-            reach += a->GetFootprintRadius() + d->GetFootprintRadius();
-            if (d2 > reach * reach)
-                return -1.0f;
-        } else if (harmless || (!a->m_InBuilding && !a->HasLineOfSight(at, 1))) {
-            return -1.0f;
-        }
-    } else if (!ranged) {
-        if (travel && IsDetourTooLong(a, at.x, at.y))
-            return -1.0f;
-    } else if (harmless || (!a->m_InBuilding && !a->HasLineOfSight(at, 1))) {
-        return -1.0f;
-    }
-    if (harmless)
-        return -1.0f;
-    float t = static_cast<float>(d->m_Health) / 65536.0f / dps;
-    if (!travel)
-        return t;
-    if (d2 > hi * hi) {
-        const float speed = UnitManager::GetRunSpeed(a);
-        if (speed == 0.0f)
-            return -1.0f;
-        t += std::sqrt(d2) / speed;
-    } else if (d2 < lo * lo && ranged) {
-        t += kTooCloseSeconds;
-    }
-    if (!ranged && d2 <= kAtHandDistance2)
-        t *= kAtHandFactor;
-    return t;
+    return AcquireKillTime(AcquireKillWeaponOf(a, ranged, travel), d);
 }
 
 // --- Entry ----------------------------------------------------------------------------------------
@@ -1024,7 +1115,8 @@ void Unit::ScanForTargets()
     // Among allies alone the scan finds nothing (and changes nothing).
     if (!AcquireMayFindTargets(this))
         return;
-    ScanContext context{this, 0, 0};
+    ScanContext context{};
+    context.self = this;
     for (int32_t p = 0; p <= UNIT_NEUTRAL_OWNER; ++p) {
         context.enemyOwners |= PlayerManager::AreEnemies(m_Owner, p) ? 1u << p : 0u;
         context.unalliedOwners |= PlayerManager::AreAllies(m_Owner, p) ? 0u : 1u << p;
