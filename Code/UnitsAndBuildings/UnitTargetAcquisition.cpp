@@ -888,18 +888,27 @@ AnswerRepeat AcquireAnswerRepeat(Unit* h, const HelpCall& call, const AnswerStar
 // order the ordered rectangle query visits them: the count of them, found in
 // that order above the ones gathered.
 size_t AcquireGatherRing(const ProximityRect& box, const ProximityIndex::RectKeys& keys, bool passWaiting,
-                         const HelpCall& call, size_t base)
+                         const HelpCall& call, size_t base, bool* judged)
 {
     // The region files only units that may answer the call.
     const bool fromRegion = sHelpMemory.Gather(box, keys, passWaiting, &sRingCandidates);
     if (!fromRegion)
         gUnitProximity.QueryRectSlotsAnyOrder(AcquireCollectCandidate, &passWaiting, box);
+    // While the call remembers, a unit the ring would turn away when it
+    // meets it is settled now, as the region's filing does: it stays turned
+    // away (see HelpCallMemory), and only the others are put in order. A
+    // unit waiting for a node is left to its turn.
+    *judged = !fromRegion && sHelpMemory.active;
     size_t count = 0;
     for (size_t i = base; i < sRingCandidates.size(); ++i) {
         Unit* h = sRingCandidates[i].unit;
         if (!fromRegion && !AcquireMayEverRespond(h, call)) {
             if (h != nullptr)
                 sHelpMemory.Settle(h->GetPoolIndex());
+            continue;
+        }
+        if (*judged && !sHelpMemory.IsWaiting(h->GetPoolIndex()) && !AcquireIsSuitableResponder(h, call)) {
+            sHelpMemory.Settle(h->GetPoolIndex());
             continue;
         }
         sRingCandidates[base + count++] = sRingCandidates[i];
@@ -950,7 +959,8 @@ void AcquireScanRing(const Z_Vector& centre, float half, HelpCall& call, bool re
     // While the pool has no node, the units settled so wait outside the
     // ring; should an answer free a node, they come back for the rest of it.
     bool passWaiting = sHelpMemory.active && OrderManager::GetFreeCount() == 0;
-    size_t count = AcquireGatherRing(box, keys, passWaiting, call, base);
+    bool judged = false;
+    size_t count = AcquireGatherRing(box, keys, passWaiting, call, base, &judged);
     size_t end = sRingCandidates.size();
     size_t i = base + count;
     while (i < end) {
@@ -981,13 +991,15 @@ void AcquireScanRing(const Z_Vector& centre, float half, HelpCall& call, bool re
             case AnswerRepeat::Changes:
                 break;
             }
-        if (passWaiting && OrderManager::GetFreeCount() > 0) {
-            // The ring again with the waiting units, from the first unit
-            // it visits after this one.
+        // The ring again with the waiting units once an answer freed a
+        // node, or with every unit once the call forgot what it learnt
+        // (the units turned away at gathering may answer now), from the
+        // first unit it visits after this one.
+        if ((passWaiting && OrderManager::GetFreeCount() > 0) || (judged && !sHelpMemory.active)) {
             const uint32_t atKey = gUnitProximity.VisitOrderKey(keys, c.slot);
             passWaiting = false;
             sRingCandidates.resize(base);
-            count = AcquireGatherRing(box, keys, false, call, base);
+            count = AcquireGatherRing(box, keys, false, call, base, &judged);
             end = sRingCandidates.size();
             for (i = base + count; i < end; ++i) {
                 const uint16_t slot = sRingCandidates[i].slot;
