@@ -634,7 +634,10 @@ bool AcquireMayEverRespond(Unit* h, const HelpCall& call)
 //
 // The second rings look at the units of their region through a grid of the
 // footprints' centres filled once per call, from which settled units drop
-// out as the rings meet them.
+// out as the rings meet them. The grid has about as many cells as the
+// region has units filed (up to its largest side), so a ring looks at few
+// empty cells; which cell a unit lies in changes only the order a ring
+// gathers its units in, and that is put in the walk's order after.
 struct RingCandidate
 {
     Unit* unit;
@@ -643,7 +646,7 @@ struct RingCandidate
 
 struct HelpCallMemory
 {
-    static constexpr uint32_t kGridSide = 24;
+    static constexpr uint32_t kGridSide = 24;  // the largest side
     static constexpr uint16_t kNone = 0xFFFF;
 
     struct Entry
@@ -663,7 +666,7 @@ struct HelpCallMemory
     // centre keys and the keys a cell spans.
     bool hasRegion = false;
     ProximityRect region{};
-    uint32_t keyX0 = 0, keyY0 = 0, cellKeys = 1;
+    uint32_t keyX0 = 0, keyY0 = 0, cellKeys = 1, side = 1;
     uint32_t entryCount = 0;
     uint16_t heads[kGridSide * kGridSide];
     Entry entries[UNIT_POOL_CAPACITY];
@@ -710,7 +713,7 @@ struct HelpCallMemory
     uint32_t CellOf(uint32_t key, uint32_t key0) const
     {
         const uint32_t c = key > key0 ? (key - key0) / cellKeys : 0;
-        return c < kGridSide ? c : kGridSide - 1;
+        return c < side ? c : side - 1;
     }
     void BuildRegion(const ProximityRect& rings, const HelpCall& call);
     // The unsettled units whose footprints answer the box (without those
@@ -764,11 +767,7 @@ int32_t AcquireFileRegionUnit(uint32_t id, uint16_t slot, void* user)
         m.Settle(id);
         return 1;
     }
-    uint32_t kx = 0, ky = 0;
-    gUnitProximity.GetFootprintCentreKeys(slot, &kx, &ky);
-    const uint32_t cell = m.CellOf(ky, m.keyY0) * HelpCallMemory::kGridSide + m.CellOf(kx, m.keyX0);
-    m.entries[m.entryCount] = HelpCallMemory::Entry{static_cast<uint16_t>(id), slot, m.heads[cell]};
-    m.heads[cell] = static_cast<uint16_t>(m.entryCount++);
+    m.entries[m.entryCount++] = HelpCallMemory::Entry{static_cast<uint16_t>(id), slot, HelpCallMemory::kNone};
     return 1;
 }
 
@@ -783,12 +782,22 @@ void HelpCallMemory::BuildRegion(const ProximityRect& rings, const HelpCall& cal
     uint32_t x1 = 0, y1 = 0;
     gUnitProximity.GetCentreKeyRange(wide, &keyX0, &x1, &keyY0, &y1);
     const uint32_t span = (x1 - keyX0 > y1 - keyY0 ? x1 - keyX0 : y1 - keyY0) + 1;
-    cellKeys = (span + kGridSide - 1) / kGridSide;
     entryCount = 0;
-    for (uint16_t& h : heads)
-        h = kNone;
     RegionFiling filing(call);
     gUnitProximity.QueryRectSlotsAnyOrder(AcquireFileRegionUnit, &filing, wide);
+    side = 1;
+    while (side < kGridSide && side * side < entryCount)
+        ++side;
+    cellKeys = (span + side - 1) / side;
+    for (uint32_t c = 0; c < side * side; ++c)
+        heads[c] = kNone;
+    for (uint32_t i = 0; i < entryCount; ++i) {
+        uint32_t kx = 0, ky = 0;
+        gUnitProximity.GetFootprintCentreKeys(entries[i].slot, &kx, &ky);
+        const uint32_t cell = CellOf(ky, keyY0) * side + CellOf(kx, keyX0);
+        entries[i].next = heads[cell];
+        heads[cell] = static_cast<uint16_t>(i);
+    }
     region = rings;
     hasRegion = true;
 }
@@ -805,7 +814,7 @@ bool HelpCallMemory::Gather(const ProximityRect& box, const ProximityIndex::Rect
     const uint32_t cy0 = CellOf(y0, keyY0), cy1 = CellOf(y1, keyY0);
     for (uint32_t cy = cy0; cy <= cy1; ++cy)
         for (uint32_t cx = cx0; cx <= cx1; ++cx) {
-            uint16_t* link = &heads[cy * kGridSide + cx];
+            uint16_t* link = &heads[cy * side + cx];
             while (*link != kNone) {
                 Entry& e = entries[*link];
                 if (settled[e.id] == epoch) {
