@@ -597,18 +597,6 @@ void AcquireAnswerCall(Unit* h, const HelpCall& call)
         TheComputerPlayers().OnHelpGiven(h, static_cast<Unit*>(call.victim), call.attacker);
 }
 
-// What of a responder's suitability no answer to the same call can change:
-// a unit out of play, dead, the attacker or the victim, or not on the
-// victim's side never answers it.
-bool AcquireMayEverRespond(Unit* h, const HelpCall& call)
-{
-    if (h == nullptr || !h->IsInUse() || h->IsDead() || h == call.attacker || h == call.victim)
-        return false;
-    if (call.victimIsUnit)
-        return !call.victimDirect && PlayerManager::AreAllies(h->m_Owner, call.victimOwner);
-    return PlayerManager::AreAllies(h->m_Owner, call.victimOwner);
-}
-
 // What one call for help learns of the units its rings look at. The
 // second rings overlap the first and each other, so most units stand in
 // many rings of the call; a unit is settled once no later ring of the call
@@ -727,8 +715,10 @@ HelpCallMemory sHelpMemory;
 std::vector<RingCandidate> sRingCandidates;
 std::vector<uint64_t> sRingOrder;
 
-// AcquireMayEverRespond for the units of a region, which asks who is
-// allied with the victim's owner once per call.
+// What of a responder's suitability no answer to the same call can change:
+// a unit out of play, dead, the attacker or the victim, or not on the
+// victim's side never answers it. Who is allied with the victim's owner is
+// asked once per region or ring.
 struct RegionFiling
 {
     const HelpCall* call;
@@ -830,11 +820,32 @@ bool HelpCallMemory::Gather(const ProximityRect& box, const ProximityIndex::Rect
     return true;
 }
 
+// A ring's gathering from the unit index: the units that may answer the
+// call; while the call remembers, without those the ring would turn away
+// (settled as they are met, see AcquireGatherRing).
+struct RingCollect
+{
+    RegionFiling filing;
+    bool passWaiting;
+    bool judge;
+};
+
 int32_t AcquireCollectCandidate(uint32_t id, uint16_t slot, void* user)
 {
-    const bool passWaiting = *static_cast<const bool*>(user);
-    if (!sHelpMemory.IsSettled(id) && !(passWaiting && sHelpMemory.IsWaiting(id)))
-        sRingCandidates.push_back(RingCandidate{UnitManager::GetUnit(id), slot});
+    const RingCollect& c = *static_cast<const RingCollect*>(user);
+    if (sHelpMemory.IsSettled(id) || (c.passWaiting && sHelpMemory.IsWaiting(id)))
+        return 1;
+    Unit* h = UnitManager::GetUnit(id);
+    if (!c.filing.MayEverRespond(h)) {
+        if (h != nullptr)
+            sHelpMemory.Settle(h->GetPoolIndex());
+        return 1;
+    }
+    if (c.judge && !sHelpMemory.IsWaiting(h->GetPoolIndex()) && !AcquireIsSuitableResponder(h, *c.filing.call)) {
+        sHelpMemory.Settle(h->GetPoolIndex());
+        return 1;
+    }
+    sRingCandidates.push_back(RingCandidate{h, slot});
     return 1;
 }
 
@@ -899,30 +910,19 @@ AnswerRepeat AcquireAnswerRepeat(Unit* h, const HelpCall& call, const AnswerStar
 size_t AcquireGatherRing(const ProximityRect& box, const ProximityIndex::RectKeys& keys, bool passWaiting,
                          const HelpCall& call, size_t base, bool* judged)
 {
-    // The region files only units that may answer the call.
+    // The region files only units that may answer the call. Gathered from
+    // the unit index, the ring takes only those too; while the call
+    // remembers, a unit the ring would turn away when it meets it is settled
+    // as it is gathered, as the region's filing does: it stays turned away
+    // (see HelpCallMemory), and only the others are put in order. A unit
+    // waiting for a node is left to its turn.
     const bool fromRegion = sHelpMemory.Gather(box, keys, passWaiting, &sRingCandidates);
-    if (!fromRegion)
-        gUnitProximity.QueryRectSlotsAnyOrder(AcquireCollectCandidate, &passWaiting, box);
-    // While the call remembers, a unit the ring would turn away when it
-    // meets it is settled now, as the region's filing does: it stays turned
-    // away (see HelpCallMemory), and only the others are put in order. A
-    // unit waiting for a node is left to its turn.
     *judged = !fromRegion && sHelpMemory.active;
-    size_t count = 0;
-    for (size_t i = base; i < sRingCandidates.size(); ++i) {
-        Unit* h = sRingCandidates[i].unit;
-        if (!fromRegion && !AcquireMayEverRespond(h, call)) {
-            if (h != nullptr)
-                sHelpMemory.Settle(h->GetPoolIndex());
-            continue;
-        }
-        if (*judged && !sHelpMemory.IsWaiting(h->GetPoolIndex()) && !AcquireIsSuitableResponder(h, call)) {
-            sHelpMemory.Settle(h->GetPoolIndex());
-            continue;
-        }
-        sRingCandidates[base + count++] = sRingCandidates[i];
+    if (!fromRegion) {
+        RingCollect collect{RegionFiling(call), passWaiting, *judged};
+        gUnitProximity.QueryRectSlotsAnyOrder(AcquireCollectCandidate, &collect, box);
     }
-    sRingCandidates.resize(base + count);
+    const size_t count = sRingCandidates.size() - base;
     if (count == 0)
         return 0;
     // Sorted by visit key (the key above the candidate's place in one word),
