@@ -1041,6 +1041,10 @@ int32_t Unit::IsUntargetableNow() const
 
 void Unit::AcquireTarget(int32_t forced)
 {
+    // Up to the watch after a walk (3.) the steps only read, and a unit in
+    // melee with a unit leaves at 2.: most units of a battle leave first.
+    if (m_MeleeEngaged && m_EngageTargetClass != OBJECT_CLASS_BUILDING)
+        return;
     // 1. Units that cannot act.
     if (IsDead() || IsHeld())
         return;
