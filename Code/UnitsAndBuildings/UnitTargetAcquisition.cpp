@@ -742,7 +742,7 @@ struct RegionFiling
     }
 };
 
-int32_t AcquireFileRegionUnit(uint32_t id, uint16_t slot, void* user)
+inline int32_t AcquireFileRegionUnit(uint32_t id, uint16_t slot, void* user)
 {
     HelpCallMemory& m = sHelpMemory;
     if (m.IsSettled(id) || m.entryCount >= UNIT_POOL_CAPACITY)
@@ -774,7 +774,10 @@ void HelpCallMemory::BuildRegion(const ProximityRect& rings, const HelpCall& cal
     const uint32_t span = (x1 - keyX0 > y1 - keyY0 ? x1 - keyX0 : y1 - keyY0) + 1;
     entryCount = 0;
     RegionFiling filing(call);
-    gUnitProximity.QueryRectSlotsAnyOrder(AcquireFileRegionUnit, &filing, wide);
+    // The unit index's visits with the filing inlined (the query's own).
+    gUnitProximity.VisitRectAnyOrder(gUnitProximity.GetRectKeys(wide), [&filing](uint16_t id, uint16_t slot) {
+        return AcquireFileRegionUnit(id, slot, &filing);
+    });
     side = 1;
     while (side < kGridSide && side * side < entryCount)
         ++side;
@@ -830,7 +833,7 @@ struct RingCollect
     bool judge;
 };
 
-int32_t AcquireCollectCandidate(uint32_t id, uint16_t slot, void* user)
+inline int32_t AcquireCollectCandidate(uint32_t id, uint16_t slot, void* user)
 {
     const RingCollect& c = *static_cast<const RingCollect*>(user);
     if (sHelpMemory.IsSettled(id) || (c.passWaiting && sHelpMemory.IsWaiting(id)))
@@ -920,7 +923,9 @@ size_t AcquireGatherRing(const ProximityRect& box, const ProximityIndex::RectKey
     *judged = !fromRegion && sHelpMemory.active;
     if (!fromRegion) {
         RingCollect collect{RegionFiling(call), passWaiting, *judged};
-        gUnitProximity.QueryRectSlotsAnyOrder(AcquireCollectCandidate, &collect, box);
+        gUnitProximity.VisitRectAnyOrder(keys, [&collect](uint16_t id, uint16_t slot) {
+            return AcquireCollectCandidate(id, slot, &collect);
+        });
     }
     const size_t count = sRingCandidates.size() - base;
     if (count == 0)
