@@ -285,17 +285,21 @@ bool AcquireIsOpponent(const Unit* q, const Unit* t)
            (t->m_Kind == KIND_HERD_HORSE && !PlayerManager::AreAllies(q->m_Owner, t->m_Owner));
 }
 
-int32_t AcquireKeepOpponent(uint32_t id, void* user)
+// AcquireIsOpponent by the scan's owner bits.
+bool AcquireIsScanOpponent(const ScanContext* c, const Unit* t)
 {
-    const ScanContext* c = static_cast<const ScanContext*>(user);
-    const Unit* t = UnitManager::GetUnit(id);
     if (t == nullptr || t == c->self || !t->IsInUse())
-        return 0;
+        return false;
     const int32_t owner = t->m_Owner;
     if (owner < 0 || owner > UNIT_NEUTRAL_OWNER)
-        return AcquireIsOpponent(c->self, t) ? 1 : 0;
+        return AcquireIsOpponent(c->self, t);
     const uint32_t bit = 1u << owner;
-    return (c->enemyOwners & bit) != 0 || (t->m_Kind == KIND_HERD_HORSE && (c->unalliedOwners & bit) != 0) ? 1 : 0;
+    return (c->enemyOwners & bit) != 0 || (t->m_Kind == KIND_HERD_HORSE && (c->unalliedOwners & bit) != 0);
+}
+
+int32_t AcquireKeepOpponent(uint32_t id, void* user)
+{
+    return AcquireIsScanOpponent(static_cast<const ScanContext*>(user), UnitManager::GetUnit(id)) ? 1 : 0;
 }
 
 int32_t AcquireOfferCandidate(uint32_t id, void* user)
@@ -304,7 +308,7 @@ int32_t AcquireOfferCandidate(uint32_t id, void* user)
     Unit* q = c->self;
     Unit* t = UnitManager::GetUnit(id);
     // 1. Enemies, and herd horses of nobody allied.
-    if (!AcquireIsOpponent(q, t))
+    if (!AcquireIsScanOpponent(c, t))
         return 0;
     t->m_TargetScore = 0.0f;
     if (t->IsDead())
