@@ -234,16 +234,15 @@ struct ScanContext
     uint32_t enemyOwners;
     uint32_t unalliedOwners;
     // What the filter asks of self, the same for every unit it meets (the
-    // filter changes nothing of self's), taken at the first opponent.
+    // filter changes nothing of self's), each taken the first time the
+    // filter gets that far: whether self is unarmed (-1 not yet known), and
+    // its reach and orders.
+    int32_t unarmed;
     bool filled;
-    bool fightsHerdHorses;
-    bool seesCamouflage;
-    bool unarmed;
     bool hasRanged;
     bool stands;
     bool hasLeash;
     int32_t priority;
-    float inBuildingMinimum;
     float footprint;
     float rangedMin, rangedMax, meleeMin, meleeMax;
     float sight;
@@ -257,14 +256,10 @@ struct ScanContext
 void AcquireFillScanContext(ScanContext* c)
 {
     Unit* q = c->self;
-    c->fightsHerdHorses = UnitKindData::FightsHerdHorses(q->m_pKindData);
-    c->seesCamouflage = q->m_Kind == kKindSeesCamouflage;
-    c->unarmed = q->IsUnarmed() != 0;
     c->hasRanged = AcquireHasRanged(q);
     c->priority = q->GetOrderPriority();
     c->stands = c->priority == 4 || !q->CanBeOrdered();
     c->hasLeash = c->priority == 3 && AcquireLeashPoint(q, &c->leash);
-    c->inBuildingMinimum = q->m_InBuilding ? UnitKindData::GetInBuildingMinimum(q->m_pClanData) : 0.0f;
     c->footprint = q->GetFootprintRadius();
     q->GetWeaponRange2(&c->rangedMin, &c->rangedMax);
     q->GetWeaponRange(&c->meleeMin, &c->meleeMax);
@@ -313,23 +308,23 @@ int32_t AcquireOfferCandidate(uint32_t id, void* user)
     t->m_TargetScore = 0.0f;
     if (t->IsDead())
         return 0;
-    if (!c->filled)
-        AcquireFillScanContext(c);
     // 2. Horses, and herd horses unless the kind fights them.
     if (AcquireIsHorse(t->m_Kind))
         return 0;
-    if (t->m_Kind == KIND_HERD_HORSE && !c->fightsHerdHorses)
+    if (t->m_Kind == KIND_HERD_HORSE && !UnitKindData::FightsHerdHorses(q->m_pKindData))
         return 0;
     // 3. Too close to shoot down at from a building.
     if (q->m_InBuilding) {
-        const float minimum = c->inBuildingMinimum;
+        const float minimum = UnitKindData::GetInBuildingMinimum(q->m_pClanData);
         if (CombatDistance2(q->m_AnchorPos, t->m_AnchorPos) < minimum * minimum)
             return 0;
     }
     // 4. Hidden, camouflaged, or out of an unarmed unit's reach.
-    if (t->IsHiddenFrom(q->m_Owner) || (t->IsCamouflaged() && !c->seesCamouflage))
+    if (t->IsHiddenFrom(q->m_Owner) || (t->IsCamouflaged() && q->m_Kind != kKindSeesCamouflage))
         return 0;
-    if (c->unarmed && (t->m_InBuilding || t->m_Stamina <= 0))
+    if (c->unarmed < 0)
+        c->unarmed = q->IsUnarmed() != 0 ? 1 : 0;
+    if (c->unarmed != 0 && (t->m_InBuilding || t->m_Stamina <= 0))
         return 0;
     // 5. Orders that make a unit no target.
     const int32_t kind = t->GetCurrentOrderKind();
@@ -342,6 +337,8 @@ int32_t AcquireOfferCandidate(uint32_t id, void* user)
             return 0;
     }
     // 7. Reach.
+    if (!c->filled)
+        AcquireFillScanContext(c);
     const float sq = c->footprint, st = t->GetFootprintRadius();
     const float rangedMin = c->rangedMin, rangedMax = c->rangedMax, meleeMax = c->meleeMax;
     const float sight = c->sight;
@@ -1151,6 +1148,7 @@ void Unit::ScanForTargets()
         return;
     ScanContext context{};
     context.self = this;
+    context.unarmed = -1;
     for (int32_t p = 0; p <= UNIT_NEUTRAL_OWNER; ++p) {
         context.enemyOwners |= PlayerManager::AreEnemies(m_Owner, p) ? 1u << p : 0u;
         context.unalliedOwners |= PlayerManager::AreAllies(m_Owner, p) ? 0u : 1u << p;
