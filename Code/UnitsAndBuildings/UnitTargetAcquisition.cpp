@@ -281,7 +281,7 @@ bool AcquireIsOpponent(const Unit* q, const Unit* t)
 }
 
 // AcquireIsOpponent by the scan's owner bits.
-bool AcquireIsScanOpponent(const ScanContext* c, const Unit* t)
+__attribute__((always_inline)) inline bool AcquireIsScanOpponent(const ScanContext* c, const Unit* t)
 {
     if (t == nullptr || t == c->self || !t->IsInUse())
         return false;
