@@ -292,10 +292,6 @@ __attribute__((always_inline)) inline bool AcquireIsScanOpponent(const ScanConte
     return (c->enemyOwners & bit) != 0 || (t->m_Kind == KIND_HERD_HORSE && (c->unalliedOwners & bit) != 0);
 }
 
-int32_t AcquireKeepOpponent(uint32_t id, void* user)
-{
-    return AcquireIsScanOpponent(static_cast<const ScanContext*>(user), UnitManager::GetUnit(id)) ? 1 : 0;
-}
 
 int32_t AcquireOfferCandidate(uint32_t id, void* user)
 {
@@ -1156,7 +1152,9 @@ void Unit::ScanForTargets()
     const ProximityRect box{m_Position.x - r, m_Position.y - r, m_Position.x + r, m_Position.y + r};
     // The crowd around a unit is mostly its own side: only opponents are put
     // in the walk's order.
-    gUnitProximity.QueryRectInWalkOrder(AcquireOfferCandidate, &context, box, AcquireKeepOpponent);
+    gUnitProximity.QueryRectInWalkOrderKept(AcquireOfferCandidate, &context, box, [&context](uint32_t id) {
+        return AcquireIsScanOpponent(&context, UnitManager::GetUnit(id));
+    });
     ChooseTarget();
 }
 
