@@ -172,6 +172,13 @@ KillWeapon AcquireKillWeaponOf(Unit* a, int32_t ranged, int32_t travel)
     const int32_t selector = ranged ? 1 : 0;
     const float height = a->m_Position.z;
     w.rate = ranged ? UnitManager::GetAnim2Rate(a->m_Kind) : UnitManager::GetAnim0Rate(a->m_Kind);
+    // Most units carry no ranged weapon: without one the damage is none and
+    // the type none, as the weapon's readers answer.
+    if (ranged && a->GetWeaponId(selector) < 0) {
+        w.damage = 0.0f;
+        w.damageType = -1;
+        return w;
+    }
     w.damage = a->GetWeaponDamage(selector, &height);
     w.damageType = a->GetWeaponDamageType(selector);
     return w;
