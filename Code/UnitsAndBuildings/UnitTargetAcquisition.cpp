@@ -524,10 +524,13 @@ struct HelpCall
     bool remember;
 };
 
-bool AcquireIsSuitableResponder(Unit* h, const HelpCall& call)
+bool AcquireIsSuitableResponderBeyond(Unit* h, const Order* current, const HelpCall& call);
+
+// Every test below only reads; the cheap ones that turn most units of a
+// battle away (in melee, commanded, busy) come first, inlined where the rings
+// and the region's filing meet their units.
+__attribute__((always_inline)) inline bool AcquireIsSuitableResponder(Unit* h, const HelpCall& call)
 {
-    // Every test below only reads; the cheap ones that turn most units of a
-    // battle away (in melee, commanded, busy) come first.
     if (h == nullptr || !h->IsInUse() || h->IsDead() || h == call.attacker || h == call.victim)
         return false;
     const Order* current = h->GetCurrentOrder();
@@ -537,6 +540,12 @@ bool AcquireIsSuitableResponder(Unit* h, const HelpCall& call)
     if (priority == 4 || priority == 2 || h->m_MeleeEngaged || current->m_bDirect || h->m_InBuilding ||
         h->m_WatchAfterMove)
         return false;
+    return AcquireIsSuitableResponderBeyond(h, current, call);
+}
+
+bool AcquireIsSuitableResponderBeyond(Unit* h, const Order* current, const HelpCall& call)
+{
+    const int32_t priority = current->m_Priority;
     if (h->m_RangedEngaged && !(current->m_Kind == ORDER_ATTACK && current->GetInt(ATTACK_AUTOMATIC) &&
                                 current->GetInt(ATTACK_CLASS) == OBJECT_CLASS_BUILDING))
         return false;
