@@ -131,6 +131,106 @@ bool AcquireMayFindTargets(const Unit* q)
     return false;
 }
 
+// --- Kill time ------------------------------------------------------------------------------------
+
+// What a kill time asks of the attacker and its weapon alone: the same
+// against every defender, so a scan that weighs many targets with one
+// weapon works it out once. Only what the estimate reads is taken (the
+// ranges for travel, the reach of a watching unit).
+struct KillWeapon
+{
+    Unit* attacker;
+    int32_t ranged;
+    int32_t travel;
+    bool watching;
+    float sight, rangedMax;
+    float lo, hi;
+    // The weapon's damage at the attacker's own height, its type and the
+    // rate of its attack animation.
+    float damage;
+    int32_t damageType;
+    float rate;
+};
+
+KillWeapon AcquireKillWeaponOf(Unit* a, int32_t ranged, int32_t travel)
+{
+    KillWeapon w{};
+    w.attacker = a;
+    w.ranged = ranged;
+    w.travel = travel;
+    w.watching = a->m_WatchAfterMove != 0;
+    if (w.watching) {
+        w.sight = static_cast<float>(a->GetSightRange());
+        w.rangedMax = AcquireRangedMax(a);
+    }
+    if (travel) {
+        if (ranged)
+            a->GetWeaponRange2(&w.lo, &w.hi);
+        else
+            a->GetWeaponRange(&w.lo, &w.hi);
+    }
+    const int32_t selector = ranged ? 1 : 0;
+    const float height = a->m_Position.z;
+    w.rate = ranged ? UnitManager::GetAnim2Rate(a->m_Kind) : UnitManager::GetAnim0Rate(a->m_Kind);
+    // Most units carry no ranged weapon: without one the damage is none and
+    // the type none, as the weapon's readers answer.
+    if (ranged && a->GetWeaponId(selector) < 0) {
+        w.damage = 0.0f;
+        w.damageType = -1;
+        return w;
+    }
+    w.damage = a->GetWeaponDamage(selector, &height);
+    w.damageType = a->GetWeaponDamageType(selector);
+    return w;
+}
+
+float AcquireKillTime(const KillWeapon& w, Unit* d)
+{
+    Unit* a = w.attacker;
+    const int32_t ranged = w.ranged;
+    Z_Vector at;
+    d->GetPosition(at);
+    const float d2 = CombatDistance2(a->m_Position, at);
+    // The damage only reads; a weapon that does none (a unit without a
+    // ranged one) needs no look along the line. The walk's check keeps its
+    // place: it remembers the regions found too far.
+    const float dps = w.damage * d->GetDamageFactor(w.damageType) * w.rate;
+    const bool harmless = dps <= 0.0f;
+    if (w.watching) {
+        float reach = w.sight > w.rangedMax ? w.sight : w.rangedMax;
+        if (!ranged) {
+            reach *= 0.5f;
+            reach = reach < 1.0f ? 1.0f : (reach > 5.0f ? 5.0f : reach);
+            reach += a->GetFootprintRadius() + d->GetFootprintRadius();
+            if (d2 > reach * reach)
+                return -1.0f;
+        } else if (harmless || (!a->m_InBuilding && !a->HasLineOfSight(at, 1))) {
+            return -1.0f;
+        }
+    } else if (!ranged) {
+        if (w.travel && IsDetourTooLong(a, at.x, at.y))
+            return -1.0f;
+    } else if (harmless || (!a->m_InBuilding && !a->HasLineOfSight(at, 1))) {
+        return -1.0f;
+    }
+    if (harmless)
+        return -1.0f;
+    float t = static_cast<float>(d->m_Health) / 65536.0f / dps;
+    if (!w.travel)
+        return t;
+    if (d2 > w.hi * w.hi) {
+        const float speed = UnitManager::GetRunSpeed(a);
+        if (speed == 0.0f)
+            return -1.0f;
+        t += std::sqrt(d2) / speed;
+    } else if (d2 < w.lo * w.lo && ranged) {
+        t += kTooCloseSeconds;
+    }
+    if (!ranged && d2 <= kAtHandDistance2)
+        t *= kAtHandFactor;
+    return t;
+}
+
 // --- The scan's candidate filter ----------------------------------------------------------------
 
 struct ScanContext
@@ -140,7 +240,41 @@ struct ScanContext
     // not allied with it, as bits: the scan asks for each unit it meets.
     uint32_t enemyOwners;
     uint32_t unalliedOwners;
+    // What the filter asks of self, the same for every unit it meets (the
+    // filter changes nothing of self's), each taken the first time the
+    // filter gets that far: whether self is unarmed (-1 not yet known), and
+    // its reach and orders.
+    int32_t unarmed;
+    bool filled;
+    bool hasRanged;
+    bool stands;
+    bool hasLeash;
+    int32_t priority;
+    float footprint;
+    float rangedMin, rangedMax, meleeMin, meleeMax;
+    float sight;
+    float rangeBonus;
+    Z_Vector leash;
+    // Self's kill-time weapons, taken when first needed.
+    bool hasMeleeWeapon, hasRangedWeapon;
+    KillWeapon melee, ranged;
 };
+
+void AcquireFillScanContext(ScanContext* c)
+{
+    Unit* q = c->self;
+    c->hasRanged = AcquireHasRanged(q);
+    c->priority = q->GetOrderPriority();
+    c->stands = c->priority == 4 || !q->CanBeOrdered();
+    c->hasLeash = c->priority == 3 && AcquireLeashPoint(q, &c->leash);
+    c->footprint = q->GetFootprintRadius();
+    q->GetWeaponRange2(&c->rangedMin, &c->rangedMax);
+    q->GetWeaponRange(&c->meleeMin, &c->meleeMax);
+    c->sight = static_cast<float>(q->GetSightRange());
+    c->rangeBonus = AcquireRangeBonus(q);
+    c->hasMeleeWeapon = c->hasRangedWeapon = false;
+    c->filled = true;
+}
 
 // Whether the unit is one the filter looks at beyond its first step:
 // another unit in play that is an enemy, or a herd horse of nobody allied.
@@ -153,25 +287,26 @@ bool AcquireIsOpponent(const Unit* q, const Unit* t)
            (t->m_Kind == KIND_HERD_HORSE && !PlayerManager::AreAllies(q->m_Owner, t->m_Owner));
 }
 
-int32_t AcquireKeepOpponent(uint32_t id, void* user)
+// AcquireIsOpponent by the scan's owner bits.
+__attribute__((always_inline)) inline bool AcquireIsScanOpponent(const ScanContext* c, const Unit* t)
 {
-    const ScanContext* c = static_cast<const ScanContext*>(user);
-    const Unit* t = UnitManager::GetUnit(id);
     if (t == nullptr || t == c->self || !t->IsInUse())
-        return 0;
+        return false;
     const int32_t owner = t->m_Owner;
     if (owner < 0 || owner > UNIT_NEUTRAL_OWNER)
-        return AcquireIsOpponent(c->self, t) ? 1 : 0;
+        return AcquireIsOpponent(c->self, t);
     const uint32_t bit = 1u << owner;
-    return (c->enemyOwners & bit) != 0 || (t->m_Kind == KIND_HERD_HORSE && (c->unalliedOwners & bit) != 0) ? 1 : 0;
+    return (c->enemyOwners & bit) != 0 || (t->m_Kind == KIND_HERD_HORSE && (c->unalliedOwners & bit) != 0);
 }
+
 
 int32_t AcquireOfferCandidate(uint32_t id, void* user)
 {
-    Unit* q = static_cast<ScanContext*>(user)->self;
+    ScanContext* c = static_cast<ScanContext*>(user);
+    Unit* q = c->self;
     Unit* t = UnitManager::GetUnit(id);
     // 1. Enemies, and herd horses of nobody allied.
-    if (!AcquireIsOpponent(q, t))
+    if (!AcquireIsScanOpponent(c, t))
         return 0;
     t->m_TargetScore = 0.0f;
     if (t->IsDead())
@@ -190,7 +325,9 @@ int32_t AcquireOfferCandidate(uint32_t id, void* user)
     // 4. Hidden, camouflaged, or out of an unarmed unit's reach.
     if (t->IsHiddenFrom(q->m_Owner) || (t->IsCamouflaged() && q->m_Kind != kKindSeesCamouflage))
         return 0;
-    if (q->IsUnarmed() && (t->m_InBuilding || t->m_Stamina <= 0))
+    if (c->unarmed < 0)
+        c->unarmed = q->IsUnarmed() != 0 ? 1 : 0;
+    if (c->unarmed != 0 && (t->m_InBuilding || t->m_Stamina <= 0))
         return 0;
     // 5. Orders that make a unit no target.
     const int32_t kind = t->GetCurrentOrderKind();
@@ -203,32 +340,31 @@ int32_t AcquireOfferCandidate(uint32_t id, void* user)
             return 0;
     }
     // 7. Reach.
-    const float sq = q->GetFootprintRadius(), st = t->GetFootprintRadius();
-    float rangedMin, rangedMax, meleeMin, meleeMax;
-    q->GetWeaponRange2(&rangedMin, &rangedMax);
-    q->GetWeaponRange(&meleeMin, &meleeMax);
-    const float sight = static_cast<float>(q->GetSightRange());
+    if (!c->filled)
+        AcquireFillScanContext(c);
+    const float sq = c->footprint, st = t->GetFootprintRadius();
+    const float rangedMin = c->rangedMin, rangedMax = c->rangedMax, meleeMax = c->meleeMax;
+    const float sight = c->sight;
     float g = st + 2.0f * sq + rangedMax;
     if (sight > g)
         g = sight;
-    g += AcquireRangeBonus(q);
+    g += c->rangeBonus;
     Z_Vector qPos, tPos;
     q->GetPosition(qPos);
     t->GetPosition(tPos);
     const float d2 = CombatDistance2(qPos, tPos);
     if (d2 > g * g)
         return 0;
-    const bool hasRanged = AcquireHasRanged(q);
+    const bool hasRanged = c->hasRanged;
     const bool full = t->GetAttackerCount() >= t->GetMaxAttackers();
     // 8. A full ring keeps out a unit without a ranged weapon.
     if (!hasRanged && full)
         return 0;
     bool rangedOnly = false;
-    const int32_t priority = q->GetOrderPriority();
+    const int32_t priority = c->priority;
     // 9. A guard reaches only so far from its leash point.
-    Z_Vector leash;
-    if (priority == 3 && AcquireLeashPoint(q, &leash)) {
-        const float l2 = CombatDistance2(tPos, leash);
+    if (priority == 3 && c->hasLeash) {
+        const float l2 = CombatDistance2(tPos, c->leash);
         const float meleeReach = g + sq + meleeMax;
         if (l2 > meleeReach * meleeReach) {
             const float rangedReach = g + rangedMax + sq;
@@ -238,7 +374,7 @@ int32_t AcquireOfferCandidate(uint32_t id, void* user)
         }
     }
     // 10. A unit that must stand shoots only what lies in its band.
-    if (priority == 4 || !q->CanBeOrdered()) {
+    if (c->stands) {
         const float meleeReach = sq + st + meleeMax;
         if (d2 > meleeReach * meleeReach) {
             const float outer = st + 2.0f * sq + rangedMax;
@@ -249,8 +385,16 @@ int32_t AcquireOfferCandidate(uint32_t id, void* user)
     }
     // 11. The costs.
     const bool meleePossible = !full && !q->m_InBuilding && !rangedOnly;
-    const float km = meleePossible ? EstimateKillTime(q, t, 0, 1) : -1.0f;
-    const float kr = hasRanged ? EstimateKillTime(q, t, 1, 1) : -1.0f;
+    if (meleePossible && !c->hasMeleeWeapon) {
+        c->melee = AcquireKillWeaponOf(q, 0, 1);
+        c->hasMeleeWeapon = true;
+    }
+    if (hasRanged && !c->hasRangedWeapon) {
+        c->ranged = AcquireKillWeaponOf(q, 1, 1);
+        c->hasRangedWeapon = true;
+    }
+    const float km = meleePossible ? AcquireKillTime(c->melee, t) : -1.0f;
+    const float kr = hasRanged ? AcquireKillTime(c->ranged, t) : -1.0f;
     // 12. The choice of weapon.
     if (km < 0.0f && kr < 0.0f)
         return 0;
@@ -264,7 +408,8 @@ int32_t AcquireOfferCandidate(uint32_t id, void* user)
     t->m_TargetByRanged = ranged ? 1 : 0;
     const float cost = ranged ? kr : km;
     // 13. The threat t poses to q.
-    const float tm = EstimateKillTime(t, q, 0, 0), tr = EstimateKillTime(t, q, 1, 0);
+    const float tm = AcquireKillTime(AcquireKillWeaponOf(t, 0, 0), q);
+    const float tr = AcquireKillTime(AcquireKillWeaponOf(t, 1, 0), q);
     float threat;
     if (tm >= 0.0f && (tr < 0.0f || tm <= tr))
         threat = tm;
@@ -379,10 +524,13 @@ struct HelpCall
     bool remember;
 };
 
-bool AcquireIsSuitableResponder(Unit* h, const HelpCall& call)
+bool AcquireIsSuitableResponderBeyond(Unit* h, const Order* current, const HelpCall& call);
+
+// Every test below only reads; the cheap ones that turn most units of a
+// battle away (in melee, commanded, busy) come first, inlined where the rings
+// and the region's filing meet their units.
+__attribute__((always_inline)) inline bool AcquireIsSuitableResponder(Unit* h, const HelpCall& call)
 {
-    // Every test below only reads; the cheap ones that turn most units of a
-    // battle away (in melee, commanded, busy) come first.
     if (h == nullptr || !h->IsInUse() || h->IsDead() || h == call.attacker || h == call.victim)
         return false;
     const Order* current = h->GetCurrentOrder();
@@ -392,6 +540,12 @@ bool AcquireIsSuitableResponder(Unit* h, const HelpCall& call)
     if (priority == 4 || priority == 2 || h->m_MeleeEngaged || current->m_bDirect || h->m_InBuilding ||
         h->m_WatchAfterMove)
         return false;
+    return AcquireIsSuitableResponderBeyond(h, current, call);
+}
+
+bool AcquireIsSuitableResponderBeyond(Unit* h, const Order* current, const HelpCall& call)
+{
+    const int32_t priority = current->m_Priority;
     if (h->m_RangedEngaged && !(current->m_Kind == ORDER_ATTACK && current->GetInt(ATTACK_AUTOMATIC) &&
                                 current->GetInt(ATTACK_CLASS) == OBJECT_CLASS_BUILDING))
         return false;
@@ -456,18 +610,6 @@ void AcquireAnswerCall(Unit* h, const HelpCall& call)
         TheComputerPlayers().OnHelpGiven(h, static_cast<Unit*>(call.victim), call.attacker);
 }
 
-// What of a responder's suitability no answer to the same call can change:
-// a unit out of play, dead, the attacker or the victim, or not on the
-// victim's side never answers it.
-bool AcquireMayEverRespond(Unit* h, const HelpCall& call)
-{
-    if (h == nullptr || !h->IsInUse() || h->IsDead() || h == call.attacker || h == call.victim)
-        return false;
-    if (call.victimIsUnit)
-        return !call.victimDirect && PlayerManager::AreAllies(h->m_Owner, call.victimOwner);
-    return PlayerManager::AreAllies(h->m_Owner, call.victimOwner);
-}
-
 // What one call for help learns of the units its rings look at. The
 // second rings overlap the first and each other, so most units stand in
 // many rings of the call; a unit is settled once no later ring of the call
@@ -493,7 +635,10 @@ bool AcquireMayEverRespond(Unit* h, const HelpCall& call)
 //
 // The second rings look at the units of their region through a grid of the
 // footprints' centres filled once per call, from which settled units drop
-// out as the rings meet them.
+// out as the rings meet them. The grid has about as many cells as the
+// region has units filed (up to its largest side), so a ring looks at few
+// empty cells; which cell a unit lies in changes only the order a ring
+// gathers its units in, and that is put in the walk's order after.
 struct RingCandidate
 {
     Unit* unit;
@@ -502,7 +647,7 @@ struct RingCandidate
 
 struct HelpCallMemory
 {
-    static constexpr uint32_t kGridSide = 24;
+    static constexpr uint32_t kGridSide = 24;  // the largest side
     static constexpr uint16_t kNone = 0xFFFF;
 
     struct Entry
@@ -522,7 +667,7 @@ struct HelpCallMemory
     // centre keys and the keys a cell spans.
     bool hasRegion = false;
     ProximityRect region{};
-    uint32_t keyX0 = 0, keyY0 = 0, cellKeys = 1;
+    uint32_t keyX0 = 0, keyY0 = 0, cellKeys = 1, side = 1;
     uint32_t entryCount = 0;
     uint16_t heads[kGridSide * kGridSide];
     Entry entries[UNIT_POOL_CAPACITY];
@@ -569,7 +714,7 @@ struct HelpCallMemory
     uint32_t CellOf(uint32_t key, uint32_t key0) const
     {
         const uint32_t c = key > key0 ? (key - key0) / cellKeys : 0;
-        return c < kGridSide ? c : kGridSide - 1;
+        return c < side ? c : side - 1;
     }
     void BuildRegion(const ProximityRect& rings, const HelpCall& call);
     // The unsettled units whose footprints answer the box (without those
@@ -583,8 +728,10 @@ HelpCallMemory sHelpMemory;
 std::vector<RingCandidate> sRingCandidates;
 std::vector<uint64_t> sRingOrder;
 
-// AcquireMayEverRespond for the units of a region, which asks who is
-// allied with the victim's owner once per call.
+// What of a responder's suitability no answer to the same call can change:
+// a unit out of play, dead, the attacker or the victim, or not on the
+// victim's side never answers it. Who is allied with the victim's owner is
+// asked once per region or ring.
 struct RegionFiling
 {
     const HelpCall* call;
@@ -608,7 +755,7 @@ struct RegionFiling
     }
 };
 
-int32_t AcquireFileRegionUnit(uint32_t id, uint16_t slot, void* user)
+inline int32_t AcquireFileRegionUnit(uint32_t id, uint16_t slot, void* user)
 {
     HelpCallMemory& m = sHelpMemory;
     if (m.IsSettled(id) || m.entryCount >= UNIT_POOL_CAPACITY)
@@ -623,11 +770,7 @@ int32_t AcquireFileRegionUnit(uint32_t id, uint16_t slot, void* user)
         m.Settle(id);
         return 1;
     }
-    uint32_t kx = 0, ky = 0;
-    gUnitProximity.GetFootprintCentreKeys(slot, &kx, &ky);
-    const uint32_t cell = m.CellOf(ky, m.keyY0) * HelpCallMemory::kGridSide + m.CellOf(kx, m.keyX0);
-    m.entries[m.entryCount] = HelpCallMemory::Entry{static_cast<uint16_t>(id), slot, m.heads[cell]};
-    m.heads[cell] = static_cast<uint16_t>(m.entryCount++);
+    m.entries[m.entryCount++] = HelpCallMemory::Entry{static_cast<uint16_t>(id), slot, HelpCallMemory::kNone};
     return 1;
 }
 
@@ -642,12 +785,25 @@ void HelpCallMemory::BuildRegion(const ProximityRect& rings, const HelpCall& cal
     uint32_t x1 = 0, y1 = 0;
     gUnitProximity.GetCentreKeyRange(wide, &keyX0, &x1, &keyY0, &y1);
     const uint32_t span = (x1 - keyX0 > y1 - keyY0 ? x1 - keyX0 : y1 - keyY0) + 1;
-    cellKeys = (span + kGridSide - 1) / kGridSide;
     entryCount = 0;
-    for (uint16_t& h : heads)
-        h = kNone;
     RegionFiling filing(call);
-    gUnitProximity.QueryRectSlotsAnyOrder(AcquireFileRegionUnit, &filing, wide);
+    // The unit index's visits with the filing inlined (the query's own).
+    gUnitProximity.VisitRectAnyOrder(gUnitProximity.GetRectKeys(wide), [&filing](uint16_t id, uint16_t slot) {
+        return AcquireFileRegionUnit(id, slot, &filing);
+    });
+    side = 1;
+    while (side < kGridSide && side * side < entryCount)
+        ++side;
+    cellKeys = (span + side - 1) / side;
+    for (uint32_t c = 0; c < side * side; ++c)
+        heads[c] = kNone;
+    for (uint32_t i = 0; i < entryCount; ++i) {
+        uint32_t kx = 0, ky = 0;
+        gUnitProximity.GetFootprintCentreKeys(entries[i].slot, &kx, &ky);
+        const uint32_t cell = CellOf(ky, keyY0) * side + CellOf(kx, keyX0);
+        entries[i].next = heads[cell];
+        heads[cell] = static_cast<uint16_t>(i);
+    }
     region = rings;
     hasRegion = true;
 }
@@ -664,7 +820,7 @@ bool HelpCallMemory::Gather(const ProximityRect& box, const ProximityIndex::Rect
     const uint32_t cy0 = CellOf(y0, keyY0), cy1 = CellOf(y1, keyY0);
     for (uint32_t cy = cy0; cy <= cy1; ++cy)
         for (uint32_t cx = cx0; cx <= cx1; ++cx) {
-            uint16_t* link = &heads[cy * kGridSide + cx];
+            uint16_t* link = &heads[cy * side + cx];
             while (*link != kNone) {
                 Entry& e = entries[*link];
                 if (settled[e.id] == epoch) {
@@ -680,11 +836,32 @@ bool HelpCallMemory::Gather(const ProximityRect& box, const ProximityIndex::Rect
     return true;
 }
 
-int32_t AcquireCollectCandidate(uint32_t id, uint16_t slot, void* user)
+// A ring's gathering from the unit index: the units that may answer the
+// call; while the call remembers, without those the ring would turn away
+// (settled as they are met, see AcquireGatherRing).
+struct RingCollect
 {
-    const bool passWaiting = *static_cast<const bool*>(user);
-    if (!sHelpMemory.IsSettled(id) && !(passWaiting && sHelpMemory.IsWaiting(id)))
-        sRingCandidates.push_back(RingCandidate{UnitManager::GetUnit(id), slot});
+    RegionFiling filing;
+    bool passWaiting;
+    bool judge;
+};
+
+inline int32_t AcquireCollectCandidate(uint32_t id, uint16_t slot, void* user)
+{
+    const RingCollect& c = *static_cast<const RingCollect*>(user);
+    if (sHelpMemory.IsSettled(id) || (c.passWaiting && sHelpMemory.IsWaiting(id)))
+        return 1;
+    Unit* h = UnitManager::GetUnit(id);
+    if (!c.filing.MayEverRespond(h)) {
+        if (h != nullptr)
+            sHelpMemory.Settle(h->GetPoolIndex());
+        return 1;
+    }
+    if (c.judge && !sHelpMemory.IsWaiting(h->GetPoolIndex()) && !AcquireIsSuitableResponder(h, *c.filing.call)) {
+        sHelpMemory.Settle(h->GetPoolIndex());
+        return 1;
+    }
+    sRingCandidates.push_back(RingCandidate{h, slot});
     return 1;
 }
 
@@ -747,23 +924,23 @@ AnswerRepeat AcquireAnswerRepeat(Unit* h, const HelpCall& call, const AnswerStar
 // order the ordered rectangle query visits them: the count of them, found in
 // that order above the ones gathered.
 size_t AcquireGatherRing(const ProximityRect& box, const ProximityIndex::RectKeys& keys, bool passWaiting,
-                         const HelpCall& call, size_t base)
+                         const HelpCall& call, size_t base, bool* judged)
 {
-    // The region files only units that may answer the call.
+    // The region files only units that may answer the call. Gathered from
+    // the unit index, the ring takes only those too; while the call
+    // remembers, a unit the ring would turn away when it meets it is settled
+    // as it is gathered, as the region's filing does: it stays turned away
+    // (see HelpCallMemory), and only the others are put in order. A unit
+    // waiting for a node is left to its turn.
     const bool fromRegion = sHelpMemory.Gather(box, keys, passWaiting, &sRingCandidates);
-    if (!fromRegion)
-        gUnitProximity.QueryRectSlotsAnyOrder(AcquireCollectCandidate, &passWaiting, box);
-    size_t count = 0;
-    for (size_t i = base; i < sRingCandidates.size(); ++i) {
-        Unit* h = sRingCandidates[i].unit;
-        if (!fromRegion && !AcquireMayEverRespond(h, call)) {
-            if (h != nullptr)
-                sHelpMemory.Settle(h->GetPoolIndex());
-            continue;
-        }
-        sRingCandidates[base + count++] = sRingCandidates[i];
+    *judged = !fromRegion && sHelpMemory.active;
+    if (!fromRegion) {
+        RingCollect collect{RegionFiling(call), passWaiting, *judged};
+        gUnitProximity.VisitRectAnyOrder(keys, [&collect](uint16_t id, uint16_t slot) {
+            return AcquireCollectCandidate(id, slot, &collect);
+        });
     }
-    sRingCandidates.resize(base + count);
+    const size_t count = sRingCandidates.size() - base;
     if (count == 0)
         return 0;
     // Sorted by visit key (the key above the candidate's place in one word),
@@ -809,7 +986,8 @@ void AcquireScanRing(const Z_Vector& centre, float half, HelpCall& call, bool re
     // While the pool has no node, the units settled so wait outside the
     // ring; should an answer free a node, they come back for the rest of it.
     bool passWaiting = sHelpMemory.active && OrderManager::GetFreeCount() == 0;
-    size_t count = AcquireGatherRing(box, keys, passWaiting, call, base);
+    bool judged = false;
+    size_t count = AcquireGatherRing(box, keys, passWaiting, call, base, &judged);
     size_t end = sRingCandidates.size();
     size_t i = base + count;
     while (i < end) {
@@ -840,13 +1018,15 @@ void AcquireScanRing(const Z_Vector& centre, float half, HelpCall& call, bool re
             case AnswerRepeat::Changes:
                 break;
             }
-        if (passWaiting && OrderManager::GetFreeCount() > 0) {
-            // The ring again with the waiting units, from the first unit
-            // it visits after this one.
+        // The ring again with the waiting units once an answer freed a
+        // node, or with every unit once the call forgot what it learnt
+        // (the units turned away at gathering may answer now), from the
+        // first unit it visits after this one.
+        if ((passWaiting && OrderManager::GetFreeCount() > 0) || (judged && !sHelpMemory.active)) {
             const uint32_t atKey = gUnitProximity.VisitOrderKey(keys, c.slot);
             passWaiting = false;
             sRingCandidates.resize(base);
-            count = AcquireGatherRing(box, keys, false, call, base);
+            count = AcquireGatherRing(box, keys, false, call, base, &judged);
             end = sRingCandidates.size();
             for (i = base + count; i < end; ++i) {
                 const uint16_t slot = sRingCandidates[i].slot;
@@ -865,57 +1045,7 @@ void AcquireScanRing(const Z_Vector& centre, float half, HelpCall& call, bool re
 
 float EstimateKillTime(Unit* a, Unit* d, int32_t ranged, int32_t travel)
 {
-    Z_Vector at;
-    d->GetPosition(at);
-    const float sight = static_cast<float>(a->GetSightRange());
-    float lo, hi;
-    if (ranged)
-        a->GetWeaponRange2(&lo, &hi);
-    else
-        a->GetWeaponRange(&lo, &hi);
-    const float d2 = CombatDistance2(a->m_Position, at);
-    // The damage only reads; a weapon that does none (a unit without a
-    // ranged one) needs no look along the line. The walk's check keeps its
-    // place: it remembers the regions found too far.
-    const int32_t selector = ranged ? 1 : 0;
-    const float height = a->m_Position.z;
-    const float rate = ranged ? UnitManager::GetAnim2Rate(a->m_Kind) : UnitManager::GetAnim0Rate(a->m_Kind);
-    const float dps =
-        a->GetWeaponDamage(selector, &height) * d->GetDamageFactor(a->GetWeaponDamageType(selector)) * rate;
-    const bool harmless = dps <= 0.0f;
-    if (a->m_WatchAfterMove) {
-        float reach = sight > AcquireRangedMax(a) ? sight : AcquireRangedMax(a);
-        if (!ranged) {
-            reach *= 0.5f;
-            reach = reach < 1.0f ? 1.0f : (reach > 5.0f ? 5.0f : reach);
-            reach += a->GetFootprintRadius() + d->GetFootprintRadius();
-            if (d2 > reach * reach)
-                return -1.0f;
-        } else if (harmless || (!a->m_InBuilding && !a->HasLineOfSight(at, 1))) {
-            return -1.0f;
-        }
-    } else if (!ranged) {
-        if (travel && IsDetourTooLong(a, at.x, at.y))
-            return -1.0f;
-    } else if (harmless || (!a->m_InBuilding && !a->HasLineOfSight(at, 1))) {
-        return -1.0f;
-    }
-    if (harmless)
-        return -1.0f;
-    float t = static_cast<float>(d->m_Health) / 65536.0f / dps;
-    if (!travel)
-        return t;
-    if (d2 > hi * hi) {
-        const float speed = UnitManager::GetRunSpeed(a);
-        if (speed == 0.0f)
-            return -1.0f;
-        t += std::sqrt(d2) / speed;
-    } else if (d2 < lo * lo && ranged) {
-        t += kTooCloseSeconds;
-    }
-    if (!ranged && d2 <= kAtHandDistance2)
-        t *= kAtHandFactor;
-    return t;
+    return AcquireKillTime(AcquireKillWeaponOf(a, ranged, travel), d);
 }
 
 // --- Entry ----------------------------------------------------------------------------------------
@@ -929,6 +1059,10 @@ int32_t Unit::IsUntargetableNow() const
 
 void Unit::AcquireTarget(int32_t forced)
 {
+    // Up to the watch after a walk (3.) the steps only read, and a unit in
+    // melee with a unit leaves at 2.: most units of a battle leave first.
+    if (m_MeleeEngaged && m_EngageTargetClass != OBJECT_CLASS_BUILDING)
+        return;
     // 1. Units that cannot act.
     if (IsDead() || IsHeld())
         return;
@@ -1024,7 +1158,9 @@ void Unit::ScanForTargets()
     // Among allies alone the scan finds nothing (and changes nothing).
     if (!AcquireMayFindTargets(this))
         return;
-    ScanContext context{this, 0, 0};
+    ScanContext context{};
+    context.self = this;
+    context.unarmed = -1;
     for (int32_t p = 0; p <= UNIT_NEUTRAL_OWNER; ++p) {
         context.enemyOwners |= PlayerManager::AreEnemies(m_Owner, p) ? 1u << p : 0u;
         context.unalliedOwners |= PlayerManager::AreAllies(m_Owner, p) ? 0u : 1u << p;
@@ -1032,7 +1168,9 @@ void Unit::ScanForTargets()
     const ProximityRect box{m_Position.x - r, m_Position.y - r, m_Position.x + r, m_Position.y + r};
     // The crowd around a unit is mostly its own side: only opponents are put
     // in the walk's order.
-    gUnitProximity.QueryRectInWalkOrder(AcquireOfferCandidate, &context, box, AcquireKeepOpponent);
+    gUnitProximity.QueryRectInWalkOrderKept(AcquireOfferCandidate, &context, box, [&context](uint32_t id) {
+        return AcquireIsScanOpponent(&context, UnitManager::GetUnit(id));
+    });
     ChooseTarget();
 }
 

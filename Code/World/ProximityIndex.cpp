@@ -491,49 +491,8 @@ void ProximityIndex::QueryRect(Callback callback, void* user, const ProximityRec
 
 void ProximityIndex::QueryRectInWalkOrder(Callback callback, void* user, const ProximityRect& rect, Callback keep)
 {
-    if (!IsInitialised())
-        return;
-    if (m_WalkScratchUsed + m_UsedSlots > m_WalkScratchCapacity) {
-        QueryRectIn(callback, user, rect, false);
-        return;
-    }
-    const RectKeys k = KeysOf(rect);
-    uint32_t x0, x1, y0, y1;
-    GetCentreCellRange(k, &x0, &x1, &y0, &y1);
-    uint64_t* found = m_pWalkScratch + m_WalkScratchUsed;
-    uint32_t n = 0;
-    // A footprint is filed in one cell, so each is met once. Each answer is
-    // its visit key, its slot and the node the walk meets it at.
-    for (uint32_t cy = y0; cy <= y1; ++cy)
-        for (uint32_t cx = x0; cx <= x1; ++cx)
-            for (uint16_t slot = m_pGridHeads[cy * m_GridColumns + cx]; slot != NONE;
-                 slot = m_pGridNext[slot / 2u])
-                if (Answers(k, slot) && (keep == nullptr || keep(m_pNodesX[slot].m_Owner, user) != 0)) {
-                    bool up = false;
-                    const uint16_t node = AnswerNodeY(k, slot, &up);
-                    const uint32_t key = m_pNodesY[node].m_Key;
-                    found[n++] = (static_cast<uint64_t>(up ? key : 0x10000u + (0xFFFFu - key)) << 32) |
-                                 (static_cast<uint32_t>(slot) << 16) | node;
-                }
-    std::sort(found, found + n);
-    // Within a run of equal visit keys, the walk's order (as VisitsBefore
-    // decides it: the keys of a run tell which way the walk met them).
-    for (uint32_t i = 1; i < n; ++i) {
-        const uint64_t v = found[i];
-        const bool up = (v >> 32) < 0x10000u;
-        uint32_t j = i;
-        while (j > 0 && (found[j - 1] >> 32) == (v >> 32) &&
-               (up ? ListedBeforeY(static_cast<uint16_t>(v), static_cast<uint16_t>(found[j - 1]))
-                   : ListedBeforeY(static_cast<uint16_t>(found[j - 1]), static_cast<uint16_t>(v)))) {
-            found[j] = found[j - 1];
-            --j;
-        }
-        found[j] = v;
-    }
-    m_WalkScratchUsed += n;
-    for (uint32_t i = 0; i < n; ++i)
-        callback(m_pNodesX[static_cast<uint16_t>(found[i] >> 16)].m_Owner, user);
-    m_WalkScratchUsed -= n;
+    QueryRectInWalkOrderKept(callback, user, rect,
+                             [keep, user](uint32_t id) { return keep == nullptr || keep(id, user) != 0; });
 }
 
 void ProximityIndex::QueryRectUntil(Callback callback, void* user, const ProximityRect& rect)

@@ -396,4 +396,63 @@ TEST_F(CombatTest, AnswersToACallForHelpGetTheirAttacksWhenEveryUnitHoldsOrders)
     ClearUnits();
 }
 
+// A call for help in a crowd: every free ally within the victim's ring, or
+// within the ring of an ally that answered there, answers; allies under a
+// command of their own are turned away wherever the rings meet them and keep
+// their orders. The allies stand four apart, so no footprint lies near the
+// edge of a ring (half-size 10), and the crowd is large enough that the
+// second rings find their units through a region of many cells.
+TEST_F(CombatTest, ACallForHelpInACrowdReachesEveryFreeAllyOfItsTwoRings)
+{
+    Unit* victim = Make(kFighterKind, 60, 60, 0);
+    Unit* attacker = Make(kFighterKind, 62, 62, 1);
+    ASSERT_NE(victim, nullptr);
+    ASSERT_NE(attacker, nullptr);
+    ASSERT_LT(victim->GetFootprintRadius(), 1.5f);
+    struct Ally
+    {
+        Unit* unit;
+        int32_t gx, gy;  // lattice steps from the victim
+        bool commanded;
+    };
+    std::vector<Ally> allies;
+    for (int32_t gy = -6; gy <= 6; ++gy)
+        for (int32_t gx = -6; gx <= 6; ++gx) {
+            if (gx == 0 && gy == 0)
+                continue;
+            Unit* u = Make(kFighterKind, 60.0f + 4.0f * static_cast<float>(gx), 60.0f + 4.0f * static_cast<float>(gy), 0);
+            ASSERT_NE(u, nullptr);
+            const bool commanded = (gx * 7 + gy * 3 + 100) % 3 == 0;
+            if (commanded) {
+                Order hold;
+                hold.m_Kind = ORDER_HOLD;
+                hold.m_Priority = 1;
+                hold.m_bDirect = 1;
+                ASSERT_EQ(u->PushOrder(hold, 0), 1);
+            }
+            allies.push_back(Ally{u, gx, gy, commanded});
+        }
+    const auto within = [](int32_t ax, int32_t ay, int32_t bx, int32_t by) {
+        return std::abs(ax - bx) <= 2 && std::abs(ay - by) <= 2;
+    };
+    victim->CallForHelp(attacker);
+    uint32_t answered = 0, firstRing = 0;
+    for (const Ally& a : allies) {
+        bool expected = false;
+        if (!a.commanded)
+            for (const Ally& f : allies)
+                if (!f.commanded && within(f.gx, f.gy, 0, 0) && within(a.gx, a.gy, f.gx, f.gy))
+                    expected = true;
+        EXPECT_EQ(Attacks(a.unit, attacker), expected) << a.gx << "," << a.gy;
+        if (a.commanded) {
+            EXPECT_EQ(a.unit->GetOrderCount(), 2) << a.gx << "," << a.gy;
+        }
+        answered += expected ? 1u : 0u;
+        firstRing += !a.commanded && within(a.gx, a.gy, 0, 0) ? 1u : 0u;
+    }
+    EXPECT_GT(firstRing, 10u);
+    EXPECT_GT(answered, 3 * firstRing);
+    ClearUnits();
+}
+
 }  // namespace
