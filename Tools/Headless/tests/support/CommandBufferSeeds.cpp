@@ -1,5 +1,6 @@
 #include "CommandBufferSeeds.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -43,8 +44,10 @@ CommandBufferSeed Seed(const char* name, uint8_t sender, const std::function<voi
     write(buffer);
     uint32_t size = 0;
     const uint8_t* data = buffer.GetData(&size);
-    CommandBufferSeed seed{name, {sender}};
-    seed.bytes.insert(seed.bytes.end(), data, data + size);
+    // The sender's byte, then the buffer: sized once and filled in place.
+    CommandBufferSeed seed{name, std::vector<uint8_t>(1 + static_cast<size_t>(size))};
+    seed.bytes[0] = sender;
+    std::copy(data, data + size, seed.bytes.begin() + 1);
     return seed;
 }
 
