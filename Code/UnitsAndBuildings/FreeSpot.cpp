@@ -572,12 +572,13 @@ struct SpotBlockerSet
                !IsIgnoredId(b.id);
     }
 
-    // Whether a body of the grid cell surely stands in the spot (see
+    // Whether a body of the grid cells from `from` to `to` (one stretch of
+    // entries when they lie in one row) surely stands in the spot (see
     // EntrySurelyBlocks); the one that does becomes the last hit.
-    [[gnu::always_inline]] bool CellSurelyBlocks(uint32_t cell, double x, double y)
+    [[gnu::always_inline]] bool StretchSurelyBlocks(uint32_t from, uint32_t to, double x, double y)
     {
-        const uint32_t end = first[cell + 1];
-        for (uint32_t e = first[cell]; e < end; ++e)
+        const uint32_t end = first[to + 1];
+        for (uint32_t e = first[from]; e < end; ++e)
             if (EntrySurelyBlocks(static_cast<uint16_t>(e), x, y)) {
                 lastHits[1] = lastHits[0];
                 lastHits[0] = static_cast<uint16_t>(e);
@@ -615,15 +616,24 @@ struct SpotBlockerSet
         // The spot's own cell first: a body that surely stands in a spot
         // lies well within the reach, most often in that cell.
         const uint32_t ownRow = Row(fy), ownColumn = Column(fx);
-        if (CellSurelyBlocks(ownRow * columns + ownColumn, x, y))
+        const uint32_t own = ownRow * columns + ownColumn;
+        if (StretchSurelyBlocks(own, own, x, y))
             return true;
+        // Then the cells within reach, a row's cells as one stretch (the
+        // own row's on either side of the own cell).
         const float reach = WithMargin(ReachFor(radius));
         const uint32_t cx0 = Column(fx - reach), cx1 = Column(fx + reach);
         const uint32_t cy0 = Row(fy - reach), cy1 = Row(fy + reach);
-        for (uint32_t cy = cy0; cy <= cy1; ++cy)
-            for (uint32_t cx = cx0; cx <= cx1; ++cx)
-                if ((cy != ownRow || cx != ownColumn) && CellSurelyBlocks(cy * columns + cx, x, y))
+        for (uint32_t cy = cy0; cy <= cy1; ++cy) {
+            const uint32_t row = cy * columns;
+            if (cy != ownRow) {
+                if (StretchSurelyBlocks(row + cx0, row + cx1, x, y))
                     return true;
+            } else if ((cx0 < ownColumn && StretchSurelyBlocks(row + cx0, own - 1, x, y)) ||
+                       (ownColumn < cx1 && StretchSurelyBlocks(own + 1, row + cx1, x, y))) {
+                return true;
+            }
+        }
         return false;
     }
 
