@@ -525,6 +525,22 @@ TEST_F(FreeSpotTest, AWideRingSearchedFarAroundFindsTheSpotThatTestingEachSpotFi
     }
 }
 
+// The candidates of one ring in the search's order: from angle 0 (no unit
+// to face), alternating either way, the angles summed step by step.
+static std::vector<Z_Vector> RingCandidates(const Z_Vector& centre, float ring, int count)
+{
+    const float step = TWO_PI / static_cast<float>(count);
+    std::vector<Z_Vector> spots;
+    float plus = 0.0f, minus = 0.0f;
+    for (int k = 0; k < count; ++k) {
+        const float angle = k == 0 ? 0.0f : (k % 2 == 1 ? (plus += step) : (minus -= step));
+        float sine = 0.0f, cosine = 0.0f;
+        Z_SinCosF(angle, &sine, &cosine);
+        spots.emplace_back(cosine * ring + centre.x, sine * ring + centre.y, 0.0f);
+    }
+    return spots;
+}
+
 TEST_F(FreeSpotTest, SpotsTakenOrFreeByAHairAreJudgedAsIsSpotFreeJudgesThem)
 {
     // One ring of six candidates, a small body on each but one; that one's
@@ -543,19 +559,7 @@ TEST_F(FreeSpotTest, SpotsTakenOrFreeByAHairAreJudgedAsIsSpotFreeJudgesThem)
         const float r = 0.5f, ring = 0.5165f;  // candidates 0.5165 apart
         const int count = static_cast<int>(TWO_PI * ring / r + 0.5f);
         ASSERT_EQ(count, 6);
-        // The candidates in the search's order: from angle 0 (no unit to
-        // face), alternating either way, the angles summed step by step.
-        const float step = TWO_PI / static_cast<float>(count);
-        std::vector<Z_Vector> spots;
-        float plus = 0.0f, minus = 0.0f;
-        for (int k = 0; k < count; ++k) {
-            float angle = 0.0f;
-            if (k > 0)
-                angle = k % 2 == 1 ? (plus += step) : (minus -= step);
-            float sine = 0.0f, cosine = 0.0f;
-            Z_SinCosF(angle, &sine, &cosine);
-            spots.emplace_back(cosine * ring + centre.x, sine * ring + centre.y, 0.0f);
-        }
+        const std::vector<Z_Vector> spots = RingCandidates(centre, ring, count);
         struct Case {
             int hairAt;
             float hair;  // beyond (+) or within (-) the sum of the radii
@@ -615,15 +619,7 @@ TEST_F(FreeSpotTest, ABodyBesideASpotBlocksItAsItsFootprintsEdgeKeyDecides)
         const float r = 0.5f, ring = 0.5165f, h = 0.3f;  // candidates 0.5165 apart
         const int count = static_cast<int>(TWO_PI * ring / r + 0.5f);
         ASSERT_EQ(count, 6);
-        const float step = TWO_PI / static_cast<float>(count);
-        std::vector<Z_Vector> spots;
-        float plus = 0.0f, minus = 0.0f;
-        for (int k = 0; k < count; ++k) {
-            const float angle = k == 0 ? 0.0f : (k % 2 == 1 ? (plus += step) : (minus -= step));
-            float sine = 0.0f, cosine = 0.0f;
-            Z_SinCosF(angle, &sine, &cosine);
-            spots.emplace_back(cosine * ring + centre.x, sine * ring + centre.y, 0.0f);
-        }
+        const std::vector<Z_Vector> spots = RingCandidates(centre, ring, count);
         int freeCases = 0, blockedCases = 0;
         for (const int at : {1, 4})
             for (const float dx : {1.0f, 0.0f, -1.0f})

@@ -296,6 +296,13 @@ struct Model {
     }
 };
 
+// A value between lo and hi on the 1/64 grid, drawn from rng.
+float GridValue(std::mt19937& rng, float lo, float hi)
+{
+    const int32_t a = int32_t(lo * 64), c = int32_t(hi * 64);
+    return float(a + int32_t(rng() % uint32_t(c - a + 1))) / 64.0f;
+}
+
 std::set<uint32_t>* sRejected = nullptr;
 int32_t AcceptUnlessRejected(uint32_t id, void*)
 {
@@ -305,10 +312,7 @@ int32_t AcceptUnlessRejected(uint32_t id, void*)
 TEST(StaticObjectIndexTest, MatchesABruteForceModelOverRandomOperations)
 {
     std::mt19937 rng(5161);
-    auto grid = [&](float lo, float hi) {
-        const int32_t a = int32_t(lo * 64), c = int32_t(hi * 64);
-        return float(a + int32_t(rng() % uint32_t(c - a + 1))) / 64.0f;
-    };
+    const auto grid = [&](float lo, float hi) { return GridValue(rng, lo, hi); };
     Model m;
     constexpr uint32_t kCount = 1500;
     std::vector<std::array<float, 4>> rects;
@@ -384,10 +388,7 @@ TEST(StaticObjectIndexTest, MatchesABruteForceModelOverRandomOperations)
 TEST(StaticObjectIndexTest, SparseObjectsAnswerRectanglesNearTheirEdgesAndNothingFarAway)
 {
     std::mt19937 rng(9377);
-    auto grid = [&](float lo, float hi) {
-        const int32_t a = int32_t(lo * 64), c = int32_t(hi * 64);
-        return float(a + int32_t(rng() % uint32_t(c - a + 1))) / 64.0f;
-    };
+    const auto grid = [&](float lo, float hi) { return GridValue(rng, lo, hi); };
     Model m;
     constexpr uint32_t kCount = 40;
     std::vector<std::array<float, 4>> rects;
