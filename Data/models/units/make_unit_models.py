@@ -443,8 +443,11 @@ def team(n=64):
 # Horse coats, the horse model's texture sets by number (Data/models/units/
 # horse.txt): 0..3 the wild coats a horse is born with, 5..8 the same coats
 # of a horse kept in a stable (a saddle cloth across the back), 4 and 9
-# spare bays, 10 the pale coat of the special horses.
-COATS = {0: (128, 82, 46), 1: (150, 96, 52), 2: (110, 106, 102), 3: (62, 54, 50), 4: (128, 82, 46),
+# spare bays, 10 the pale coat of the special horses. The wild coats keep to
+# middle shades: in full sun or in shade a horse reads as a coat, never as
+# the flat white of an object drawn without its skin or the black of a
+# shadow without its image.
+COATS = {0: (128, 82, 46), 1: (150, 96, 52), 2: (122, 118, 114), 3: (128, 104, 88), 4: (128, 82, 46),
          10: (222, 218, 204)}
 
 
