@@ -699,15 +699,19 @@ bool Terrain::GetWaterBodyAt(float x, float y, uint32_t* id) const
     return GetWaterBodyAtVertex(i, j, id);
 }
 
-bool Terrain::GetWaterLevel(float x, float y, float* level) const
+const TerrainWaterBody* Terrain::WaterBodyAt(float x, float y) const
 {
-    uint32_t i, j, id = 0;
-    *level = 0;
+    uint32_t i, j;
     if (!(x >= 0 && y >= 0) || !TruncIndex(0.5f * x, m_Width, &i) || !TruncIndex(0.5f * y, m_Height, &j) ||
         m_Vertices.empty())
-        return false;
-    id = GetVertex(i, j).m_WaterBody;
-    const TerrainWaterBody* body = FindWaterBody(id);
+        return nullptr;
+    return FindWaterBody(GetVertex(i, j).m_WaterBody);
+}
+
+bool Terrain::GetWaterLevel(float x, float y, float* level) const
+{
+    *level = 0;
+    const TerrainWaterBody* body = WaterBodyAt(x, y);
     if (body == nullptr || !(GetHeight(x, y) < body->m_Level))
         return false;
     *level = body->m_Level;
@@ -716,12 +720,8 @@ bool Terrain::GetWaterLevel(float x, float y, float* level) const
 
 bool Terrain::GetWaterDepthOver(float x, float y, float ground, float* depth) const
 {
-    uint32_t i, j;
     *depth = 0;
-    if (!(x >= 0 && y >= 0) || !TruncIndex(0.5f * x, m_Width, &i) || !TruncIndex(0.5f * y, m_Height, &j) ||
-        m_Vertices.empty())
-        return false;
-    const TerrainWaterBody* body = FindWaterBody(GetVertex(i, j).m_WaterBody);
+    const TerrainWaterBody* body = WaterBodyAt(x, y);
     if (body == nullptr || !(ground < body->m_Level))
         return false;
     *depth = body->m_Level - ground;

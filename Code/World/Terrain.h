@@ -275,6 +275,8 @@ private:
     bool m_WaterBodyIndexValid = false;
     void IndexWaterBodies();
     const TerrainWaterBody* FindWaterBody(uint32_t id) const;
+    // The water body of the vertex cell under (x, y); none off the map.
+    const TerrainWaterBody* WaterBodyAt(float x, float y) const;
     Z_BitArray m_Marks;
     float m_LowestGround = 0;
     float m_HighestGround = 0;
