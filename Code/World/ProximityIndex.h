@@ -197,6 +197,19 @@ public:
     void VisitRectNearFirst(const RectKeys& k, float x, float y, const float* reachSquared, const float* ahead,
                             Visit visit)
     {
+        VisitRectNearFirstPassing(k, x, y, reachSquared, ahead, [](uint16_t) __attribute__((always_inline)) {
+            return true;
+        }, visit);
+    }
+    // The same visits, but a footprint whose owner pass(id) turns away is
+    // neither tested against the rectangle nor visited (pass runs before the
+    // rectangle's test, sees the search as it stands, and must not change
+    // it): for searches that turn most footprints away by a test cheaper
+    // than the rectangle's, such as one by the owner's place.
+    template <typename Pass, typename Visit>
+    void VisitRectNearFirstPassing(const RectKeys& k, float x, float y, const float* reachSquared, const float* ahead,
+                                   Pass pass, Visit visit)
+    {
         if (!IsInitialised())
             return;
         uint32_t x0, x1, y0, y1;
@@ -255,7 +268,7 @@ public:
             const uint16_t head = m_pGridHeads[static_cast<uint32_t>(cy) * m_GridColumns + static_cast<uint32_t>(cx)];
             if (head == NONE || beyondReach(static_cast<uint32_t>(cx), static_cast<uint32_t>(cy)))
                 return true;
-            return VisitCellFootprints(head, k, visit);
+            return VisitCellFootprintsPassing(head, k, pass, visit);
         };
         // Square rings of cells round (px, py), clipped to the range.
         const int32_t ix0 = static_cast<int32_t>(x0), ix1 = static_cast<int32_t>(x1);
@@ -398,6 +411,22 @@ private:
                 continue;
             const uint16_t id = m_pNodesX[slot].m_Owner;
             if (InX(id))
+                continue;
+            SetX(id);
+            if (visit(id, slot) == 0)
+                return false;
+        }
+        return true;
+    }
+    // The same for the footprints whose owner pass(id) lets through, asked
+    // before the rectangle's test.
+    template <typename Pass, typename Visit>
+    __attribute__((always_inline)) bool VisitCellFootprintsPassing(uint16_t head, const RectKeys& k, Pass& pass,
+                                                                   Visit& visit)
+    {
+        for (uint16_t slot = head; slot != NONE; slot = m_pGridNext[slot / 2u]) {
+            const uint16_t id = m_pNodesX[slot].m_Owner;
+            if (!pass(id) || !Answers(k, slot) || InX(id))
                 continue;
             SetX(id);
             if (visit(id, slot) == 0)
