@@ -215,6 +215,9 @@ void NearestUnitInRect(Search* s, const ProximityRect& rect, ProximityIndex::Cal
 // passed over.
 // With `ahead`, the search takes no unit behind `from` along that direction
 // either (see QueryRectNearFirst).
+// The search's MightTake(unit) is the first of MayTake's tests, by the
+// unit's place alone: a unit it turns away is passed over before its
+// footprint is tested against the rectangle.
 template <class Search>
 void NearestUnitInRectFrom(Search* s, const ProximityRect& rect, const Z_Vector& from, ProximityIndex::Callback ordered,
                            const float* ahead = nullptr)
@@ -222,10 +225,10 @@ void NearestUnitInRectFrom(Search* s, const ProximityRect& rect, const Z_Vector&
     const Search start = *s;
     NearestTally<Search> tally{s, false, gUnitProximity.GetRectKeys(rect), 0};
     Unit* const pool = UnitManager::GetUnit(0);
-    gUnitProximity.VisitRectNearFirst(tally.keys, from.x, from.y, &tally.reachSquared, ahead,
-                                      [&](uint16_t id, uint16_t) __attribute__((always_inline)) {
-                                          return NearestTallyUnit(&tally, pool, id);
-                                      });
+    gUnitProximity.VisitRectNearFirstPassing(
+        tally.keys, from.x, from.y, &tally.reachSquared, ahead,
+        [&](uint16_t id) __attribute__((always_inline)) { return pool == nullptr || s->MightTake(pool + id); },
+        [&](uint16_t id, uint16_t) __attribute__((always_inline)) { return NearestTallyUnit(&tally, pool, id); });
     if (!tally.tied)
         return;
     *s = start;
@@ -246,6 +249,7 @@ struct AvoidSearch
     GameObject* object;
 
     [[gnu::always_inline]] inline bool MayTake(const Unit* x, float* d2) const;
+    [[gnu::always_inline]] inline bool MightTake(const Unit* x) const;
     bool HasNearest() const { return kind != 0; }
     void Take(Unit* x, float d2)
     {
@@ -300,6 +304,12 @@ void AvoidConsider(AvoidSearch* s, GameObject* o, int32_t kind, float radius)
 [[gnu::always_inline]] inline bool AvoidSearch::MayTake(const Unit* x, float* d2) const
 {
     return AvoidMayTake(this, x, d2) && !AvoidSkipsUnit(mover, x);
+}
+
+[[gnu::always_inline]] inline bool AvoidSearch::MightTake(const Unit* x) const
+{
+    float d2 = 0.0f;
+    return AvoidMayTake(this, x, &d2);
 }
 
 int32_t AvoidVisitUnit(uint32_t id, void* user)
