@@ -788,9 +788,11 @@ void Unit::MoveBy(const Z_Vector& localIn, const Z_Vector& world)
     const bool followGround = !OrderOwnsHeight(GetCurrentOrderKind());
     if (followGround && !riding) {
         // A unit that stays put reads the ground once (the same height less
-        // itself, as two reads would give).
-        const float was = TerrainHeight(old.x, old.y);
-        const float now = SameSpot(p, old) ? was : TerrainHeight(p.x, p.y);
+        // itself, as two reads would give); a walking unit's last read is
+        // mostly where it stood.
+        const Terrain* t = gLevel.GetTerrain();
+        const float was = GetGroundHeightAt(t, old.x, old.y);
+        const float now = SameSpot(p, old) ? was : GetGroundHeightAt(t, p.x, p.y);
         p.z += now - was;
     }
     m_Position = p;

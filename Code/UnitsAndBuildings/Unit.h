@@ -38,6 +38,7 @@ class PathGenerator;
 class PathingGroup;
 class RegionMatrix;
 class StaticObject;
+class Terrain;
 class WorldObject;
 class Model;
 class Z_File;
@@ -210,6 +211,9 @@ public:
     // The playback rate that makes the root motion cover the steering speed
     // times the terrain factor.
     void UpdateMoveAnimationRate(Unit* mover);
+    // The height of the terrain at (x, y), 0 without one: the unit's
+    // motion reads it where it stands several times a turn.
+    float GetGroundHeightAt(const Terrain* terrain, float x, float y) const;
     // The fallback of an animation state (-1 none).
     static int32_t GetAnimationFallback(int32_t state);
     // Health below the world's wounded percentage of the maximum.
@@ -1257,6 +1261,14 @@ private:
         Z_Quaternion yaw;
     };
     FacingCache m_FacingCache;
+    // The terrain's height at the point, by the point's bits, last read.
+    struct GroundCache
+    {
+        const Terrain* terrain = nullptr;
+        uint32_t x = 0, y = 0;
+        float height = 0.0f;
+    };
+    mutable GroundCache m_GroundCache;
     // The model drawn in the owner's colour where something nearer covers it.
     void DrawSilhouette(const Z_Matrix& transform, uint32_t frameTime);
     // The pick test of a model without hit boxes: the drawing box.

@@ -100,6 +100,7 @@ void Unit::InitMotion()
     m_AnimSpeed = 0.0f;
     m_pPathingGroup = nullptr;
     m_FormationOffset = Z_Vector(0, 0, 0);
+    m_GroundCache = GroundCache();
 }
 
 void Unit::FreeSteering()
@@ -132,6 +133,7 @@ void Unit::ResetMotion()
     m_SpecialAnimState = 0;
     m_GoalMarker.m_Position = Z_Vector(0, 0, 0);
     m_GoalMarker.m_FootprintHalfExtents = Z_Vector(0, 0, 0);
+    m_GroundCache = GroundCache();
 }
 
 void Unit::UpdateFootprintRadius()
@@ -324,6 +326,21 @@ void Unit::SelectMoveAnimation(Unit* mover, Order* order)
     }
 }
 
+float Unit::GetGroundHeightAt(const Terrain* terrain, float x, float y) const
+{
+    if (terrain == nullptr)
+        return 0.0f;
+    GroundCache& c = m_GroundCache;
+    const uint32_t bx = std::bit_cast<uint32_t>(x), by = std::bit_cast<uint32_t>(y);
+    if (c.terrain != terrain || c.x != bx || c.y != by) {
+        c.height = terrain->GetHeight(x, y);
+        c.terrain = terrain;
+        c.x = bx;
+        c.y = by;
+    }
+    return c.height;
+}
+
 float Unit::GetTerrainSpeedFactor(Unit* mover)
 {
     const Terrain* t = gLevel.GetTerrain();
@@ -337,7 +354,7 @@ float Unit::GetTerrainSpeedFactor(Unit* mover)
     mover->GetForward(forward);
     const float px = clampX(mover->m_Position.x), py = clampY(mover->m_Position.y);
     const float ax = clampX(mover->m_Position.x + forward.x), ay = clampY(mover->m_Position.y + forward.y);
-    const float ground = t->GetHeight(px, py);
+    const float ground = mover->GetGroundHeightAt(t, px, py);
     const float dh = t->GetHeight(ax, ay) - ground;
     const float up = mover->GetUphillFactor(), down = mover->GetDownhillFactor();
     constexpr float kTan30 = 0.57735f;
