@@ -50,6 +50,20 @@ Z_Vector FlatUnit(const Z_Vector& v)
     return l > 0.0f ? Z_Vector(v.x / l, v.y / l, 0.0f) : Z_Vector(0, 0, 0);
 }
 
+// Whether the angle of the cosine c is above the limit, whose cosine lies
+// between lo and hi: the arc cosine (correctly rounded, so never farther
+// than a hair from the true angle) is asked only between them, where the
+// comparison of the cosines could not tell; below lo the angle is surely
+// larger, above hi surely not. A c that is not a number is asked too.
+[[gnu::always_inline]] inline bool AngleAbove(float c, float limit, float lo, float hi)
+{
+    if (c < lo)
+        return true;
+    if (c > hi)
+        return false;
+    return Z_AcosF(c) > limit;
+}
+
 Z_Vector Unit3(const Z_Vector& v)
 {
     const float l = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
@@ -665,8 +679,9 @@ void SteerKeepFormation(Unit* u, const PathNode* node, Z_Vector& seekPoint)
     const float c = a.x * b.x + a.y * b.y + a.z * b.z;
     if (c >= 1.0f || c <= -1.0f)
         return;
-    // 75 degrees.
-    if (Z_AcosF(c) >= 1.3089969f) {
+    // 75 degrees or more (the cosine of 75 degrees is 0.2588): the arc
+    // cosine is asked only near it, as in AngleAbove.
+    if (c < 0.25f || (c <= 0.27f && Z_AcosF(c) >= 1.3089969f)) {
         u->m_FollowSteer = 0;
         return;
     }
@@ -708,7 +723,8 @@ void Unit::Steer(Unit* mover)
     GetForward(facing);
     const Z_Vector u = FlatUnit(sum);
     const float c = FlatDot(facing, u);
-    if (c > -1.0f && c < 1.0f && Z_AcosF(c) > 0.7853982f)
+    // Above 45 degrees (its cosine 0.7071).
+    if (c > -1.0f && c < 1.0f && AngleAbove(c, 0.7853982f, 0.70f, 0.72f))
         sum = sum * (detour ? 0.9f : 0.4f);
 
     b.m_Velocity += sum;
