@@ -314,6 +314,21 @@ public:
                 if (!VisitCellFootprints(m_pGridHeads[cy * m_GridColumns + cx], k, visit))
                     return;
     }
+    // The same visits but for the footprints whose owner pass(id) turns away,
+    // asked before the rectangle's test (as VisitRectNearFirstPassing).
+    template <typename Pass, typename Visit>
+    void VisitRectAnyOrderPassing(const RectKeys& k, Pass pass, Visit visit)
+    {
+        if (!IsInitialised())
+            return;
+        uint32_t x0, x1, y0, y1;
+        GetCentreCellRange(k, &x0, &x1, &y0, &y1);
+        ClearSet(m_EpochX);
+        for (uint32_t cy = y0; cy <= y1; ++cy)
+            for (uint32_t cx = x0; cx <= x1; ++cx)
+                if (!VisitCellFootprintsPassing(m_pGridHeads[cy * m_GridColumns + cx], k, pass, visit))
+                    return;
+    }
     // Every footprint filed in the cells of the grid of centres that
     // QueryRectAnyOrder looks at for the rectangle, answering or not (a
     // superset of its answers, for callers that decide with FootprintAnswers
