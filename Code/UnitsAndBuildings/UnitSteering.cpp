@@ -214,9 +214,10 @@ void NearestUnitInRect(Search* s, const ProximityRect& rect, ProximityIndex::Cal
     const Search start = *s;
     NearestTally<Search> tally{s, false, gUnitProximity.GetRectKeys(rect), 0};
     Unit* const pool = UnitManager::GetUnit(0);
-    gUnitProximity.VisitRectAnyOrder(tally.keys, [&](uint16_t id, uint16_t) __attribute__((always_inline)) {
-        return NearestTallyUnit(&tally, pool, id);
-    });
+    gUnitProximity.VisitRectAnyOrderPassing(
+        tally.keys,
+        [&](uint16_t id) __attribute__((always_inline)) { return pool == nullptr || s->MightTake(pool + id); },
+        [&](uint16_t id, uint16_t) __attribute__((always_inline)) { return NearestTallyUnit(&tally, pool, id); });
     if (!tally.tied)
         return;
     *s = start;
@@ -388,6 +389,10 @@ struct BesideSearch
         if (found != nullptr && *d2 > best)
             return false;
         return !(x == obstacle || !x->HasCollision() || x == mover || x == mover->m_pRider || x == mover->m_pMount);
+    }
+    [[gnu::always_inline]] bool MightTake(const Unit* x) const
+    {
+        return !(found != nullptr && FlatDistanceSquared(x->m_Position, mover->m_Position) > best);
     }
     bool HasNearest() const { return found != nullptr; }
     void Take(Unit* x, float d2)
