@@ -1269,6 +1269,20 @@ private:
         float height = 0.0f;
     };
     mutable GroundCache m_GroundCache;
+
+public:
+    // A box of the map in which an index of few objects (the world objects',
+    // the buildings') surely answers nothing, as it stood at its change
+    // count: steering asks each turn about boxes near the last.
+    struct ClearBox
+    {
+        float x0 = 0.0f, y0 = 0.0f, x1 = -1.0f, y1 = -1.0f;
+        uint32_t changes = 0;
+    };
+    ClearBox m_ClearOfWorldObjects;
+    ClearBox m_ClearOfBuildings;
+
+private:
     // The model drawn in the owner's colour where something nearer covers it.
     void DrawSilhouette(const Z_Matrix& transform, uint32_t frameTime);
     // The pick test of a model without hit boxes: the drawing box.

@@ -101,6 +101,7 @@ void Unit::InitMotion()
     m_pPathingGroup = nullptr;
     m_FormationOffset = Z_Vector(0, 0, 0);
     m_GroundCache = GroundCache();
+    m_ClearOfWorldObjects = m_ClearOfBuildings = ClearBox();
 }
 
 void Unit::FreeSteering()
@@ -134,6 +135,7 @@ void Unit::ResetMotion()
     m_GoalMarker.m_Position = Z_Vector(0, 0, 0);
     m_GoalMarker.m_FootprintHalfExtents = Z_Vector(0, 0, 0);
     m_GroundCache = GroundCache();
+    m_ClearOfWorldObjects = m_ClearOfBuildings = ClearBox();
 }
 
 void Unit::UpdateFootprintRadius()

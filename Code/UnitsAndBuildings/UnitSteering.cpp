@@ -163,6 +163,28 @@ Building* SteerBuildingAt(uint32_t id)
     return (b != nullptr && !b->IsFree()) ? b : nullptr;
 }
 
+// Whether the index may answer the rectangle (MayAnswerRect), told by the
+// unit's clear box where the rectangle lies inside it and nothing was filed,
+// moved or removed since: the blocks MayAnswerRect looks at for a rectangle
+// lie among those it looks at for any rectangle that holds it. A clear
+// rectangle has a wider box round it asked once, to tell the next ones.
+bool SteerMayAnswerRect(const ProximityIndex& index, Unit::ClearBox& clear, const ProximityRect& r)
+{
+    const uint32_t changes = index.GetChangeCount();
+    const bool ordered = r.x0 <= r.x1 && r.y0 <= r.y1;
+    if (ordered && changes == clear.changes && r.x0 >= clear.x0 && r.x1 <= clear.x1 && r.y0 >= clear.y0 &&
+        r.y1 <= clear.y1)
+        return false;
+    if (index.MayAnswerRect(r))
+        return true;
+    if (ordered) {
+        const ProximityRect wide{r.x0 - 8.0f, r.y0 - 8.0f, r.x1 + 8.0f, r.y1 + 8.0f};
+        if (!index.MayAnswerRect(wide))
+            clear = Unit::ClearBox{wide.x0, wide.y0, wide.x1, wide.y1, changes};
+    }
+    return false;
+}
+
 // --- The nearest unit of a box ------------------------------------------------
 
 // The units' pass of a nearest-unit search in no defined order: a unique
@@ -620,7 +642,7 @@ Z_Vector SteerAvoid(Unit* m, const PathNode* node, const Z_Vector& destination)
     if (gUnitProximity.IsInitialised())
         NearestUnitInRectFrom(&s, rect, m->m_Position, AvoidVisitUnit, fromBody ? ahead : nullptr);
     // The world objects and the buildings are few: most boxes hold none.
-    if (gWorldObjectProximity.MayAnswerRect(rect))
+    if (SteerMayAnswerRect(gWorldObjectProximity, m->m_ClearOfWorldObjects, rect))
         gWorldObjectProximity.QueryRect(AvoidVisitWorldObject, &s, rect);
     if (gStaticObjectIndex.IsBuilt())
         gStaticObjectIndex.QueryRect(AvoidVisitStaticObject, &s, cx - half, cy - half, cx + half, cy + half);
@@ -652,7 +674,7 @@ Z_Vector SteerAvoid(Unit* m, const PathNode* node, const Z_Vector& destination)
     const ProximityRect box2{side.x - s.radius, side.y - s.radius, side.x + s.radius, side.y + s.radius};
     if (gUnitProximity.IsInitialised())
         NearestUnitInRect(&beside, box2, BesideVisitUnit);
-    if (gBuildingProximity.MayAnswerRect(box2))
+    if (SteerMayAnswerRect(gBuildingProximity, m->m_ClearOfBuildings, box2))
         gBuildingProximity.QueryRect(BesideVisitBuilding, &beside, box2);
     if (beside.found != nullptr) {
         const Z_Vector y = Flat(beside.found->m_Position);
