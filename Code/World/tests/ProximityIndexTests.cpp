@@ -1078,6 +1078,83 @@ TEST(ProximityIndexTest, NearFirstVisitsEveryAnswerWithinReach)
     }
 }
 
+// A pass asked before the rectangle's test leaves the visits as a visit that
+// ignores what the pass turns away would see them, in the same order, for a
+// search that lowers its reach as it goes (near-first, with and without a
+// direction ahead) and for one that stops early (any order); a pass that
+// turns everything away leaves nothing.
+TEST(ProximityIndexTest, PassingVisitsAreTheVisitsThePassLetsThrough)
+{
+    ProximityIndex p;
+    p.Init(kWidth, kHeight, 8.0f, 1000, 1000, 2.0f);
+    std::mt19937 rng(4242);
+    auto grid = [&](float lo, float hi) {
+        const int32_t a = int32_t(lo * 64), b = int32_t(hi * 64);
+        return float(a + int32_t(rng() % uint32_t(b - a + 1))) / 64.0f;
+    };
+    std::vector<std::unique_ptr<Obj>> objects;
+    for (uint32_t id = 0; id < 600; ++id) {
+        const float half = id % 10 == 0 ? grid(1, 3) : grid(0, 1);
+        objects.push_back(std::make_unique<Obj>(grid(0, 40), grid(0, 40), half, half));
+        ASSERT_EQ(p.AddObject(&objects.back()->o, id), 1);
+    }
+    const auto passes = [](uint16_t id) { return id % 3 != 0; };
+    int nonEmpty = 0;
+    for (int query = 0; query < 2000; ++query) {
+        const float x0 = grid(0, 36), y0 = grid(0, 36);
+        const ProximityRect rect{x0, y0, x0 + grid(0, 8), y0 + grid(0, 8)};
+        const ProximityIndex::RectKeys keys = p.GetRectKeys(rect);
+        const float x = grid(x0 - 2, x0 + 10), y = grid(y0 - 2, y0 + 10);
+        const float ahead[2] = {float(int32_t(rng() % 5u) - 2), float(int32_t(rng() % 5u) - 2)};
+        const float* direction = query % 2 == 0 ? ahead : nullptr;
+        // Near-first: each visit lowers the reach to its object's distance.
+        auto nearFirst = [&](bool passing, std::vector<uint32_t>* seen) {
+            float reach2 = std::numeric_limits<float>::infinity();
+            auto visit = [&](uint16_t id, uint16_t) {
+                if (!passing && !passes(id))
+                    return 1;
+                seen->push_back(id);
+                const Z_Vector& at = objects[id]->o.m_Position;
+                reach2 = std::min(reach2, (at.x - x) * (at.x - x) + (at.y - y) * (at.y - y));
+                return 1;
+            };
+            if (passing)
+                p.VisitRectNearFirstPassing(keys, x, y, &reach2, direction, passes, visit);
+            else
+                p.VisitRectNearFirst(keys, x, y, &reach2, direction, visit);
+        };
+        std::vector<uint32_t> plain, passed;
+        nearFirst(false, &plain);
+        nearFirst(true, &passed);
+        ASSERT_EQ(passed, plain) << "near-first query " << query;
+        nonEmpty += plain.empty() ? 0 : 1;
+        // Any order, stopping at the third visit let through.
+        auto anyOrder = [&](bool passing, std::vector<uint32_t>* seen) {
+            auto visit = [&](uint16_t id, uint16_t) {
+                if (!passing && !passes(id))
+                    return 1;
+                seen->push_back(id);
+                return seen->size() < 3 ? 1 : 0;
+            };
+            if (passing)
+                p.VisitRectAnyOrderPassing(keys, passes, visit);
+            else
+                p.VisitRectAnyOrder(keys, visit);
+        };
+        plain.clear(), passed.clear();
+        anyOrder(false, &plain);
+        anyOrder(true, &passed);
+        ASSERT_EQ(passed, plain) << "any-order query " << query;
+        passed.clear();
+        p.VisitRectAnyOrderPassing(keys, [](uint16_t) { return false; }, [&](uint16_t id, uint16_t) {
+            passed.push_back(id);
+            return 1;
+        });
+        ASSERT_TRUE(passed.empty()) << "query " << query;
+    }
+    EXPECT_GT(nonEmpty, 1000);
+}
+
 // An object placed without a move of its footprint (as a unit put inside a
 // building is) stands a little away from where its keys were filed: the
 // near-first query still visits it where it stands within the reach (and
