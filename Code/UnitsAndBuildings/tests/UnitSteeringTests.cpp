@@ -3,6 +3,7 @@
 // check.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 
 #include "UnitsAndBuildings/Building.h"
@@ -112,6 +113,9 @@ TEST_F(UnitSteeringTest, SharpTurnsAccelerateSlowlyAndDetourNodesAlmostFully)
         {Z_Vector(-1, 1, 0), 0, 1.0f},
         {Z_Vector(1, 0.9f, 0), 0, 2.5f},
         {Z_Vector(1, 1.1f, 0), 0, 1.0f},
+        // Within a degree of the quarter turn's half, on either side.
+        {Z_Vector(1, 0.98f, 0), 0, 2.5f},
+        {Z_Vector(1, 1.01f, 0), 0, 1.0f},
     };
     for (const auto& c : cases) {
         Unit* u = Mover(Z_Vector(40, 40, 0), Z_Vector(60, 40, 0), 0.0f);
@@ -127,6 +131,40 @@ TEST_F(UnitSteeringTest, SharpTurnsAccelerateSlowlyAndDetourNodesAlmostFully)
         EXPECT_NEAR(f.x, 1.0f, 1e-4f);
         UnitManager::DestroyUnit(u);
     }
+}
+
+// The forward vector is the orientation's turn of (0, 1, 0) as the
+// quaternion's Rotate works it out, to the bit (signed zeros included), and
+// flattened where the orientation leans; a changed orientation is seen.
+TEST_F(UnitSteeringTest, TheForwardIsTheOrientationsTurnOfTheYAxis)
+{
+    ASSERT_TRUE(StartLevel(kFlatLevel));
+    Unit* u = MakeWalker(40, 40);
+    const Z_Quaternion cases[] = {
+        Z_Quaternion(),
+        Z_Quaternion(Z_Vector(0, 0, 1), 0.3f),
+        Z_Quaternion(Z_Vector(0, 0, -1), 2.9f),
+        Z_Quaternion(Z_Vector(0, 0, 1), 3.14159265f),
+        Z_Quaternion(Z_Vector(1, 0, 0), 0.2f),
+        Z_Quaternion(Z_Vector(0.3f, -0.2f, 0.9f), 1.7f),
+        Z_Quaternion(Z_Vector(0, 0, 1), -1.5707964f),
+    };
+    const auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
+    for (const Z_Quaternion& q : cases) {
+        u->m_Orientation = q;
+        Z_Vector expected(0, 1, 0);
+        q.Rotate(expected);
+        if (expected.z != 0.0f) {
+            expected.z = 0.0f;
+            expected.Normalize();
+        }
+        Z_Vector f;
+        u->GetForward(f);
+        EXPECT_EQ(bits(f.x), bits(expected.x)) << q.w << " " << q.x << " " << q.y << " " << q.z;
+        EXPECT_EQ(bits(f.y), bits(expected.y)) << q.w << " " << q.x << " " << q.y << " " << q.z;
+        EXPECT_EQ(bits(f.z), bits(expected.z)) << q.w << " " << q.x << " " << q.y << " " << q.z;
+    }
+    UnitManager::DestroyUnit(u);
 }
 
 TEST_F(UnitSteeringTest, TheGroupSpeedCapsTheVelocity)
