@@ -298,6 +298,11 @@ int32_t Unit::GetMaxHealth() const
     if (m_pKindData == nullptr)
         return 0;
     const int32_t base = UnitKindData::GetMaxHealth(m_pKindData);
+    // A unit that has learned nothing has the modifier 1, and a base a
+    // float holds exactly comes back from the product unchanged.
+    constexpr int32_t kExactInFloat = 1 << 24;
+    if (m_Techniques.GetSetCount() == 0 && base >= -kExactInFloat && base <= kExactInFloat)
+        return base;
     if (PlayerManager::GetPlayer(m_Owner) == nullptr)
         return base;
     return static_cast<int32_t>(static_cast<float>(base) * GetTechniqueModifier(13, 1));
