@@ -178,6 +178,9 @@ void Skeleton::Unbind()
     primaryMatrices = {};
     deferred = DeferredPose();
     parentsFirst = false;
+    primaryRoot.stillMotionKnown = false;
+    displayRoot.stillMotionKnown = false;
+    rootEvaluation = RootEvaluation();
     primary = SkeletonLayer();
     display = SkeletonLayer();
     blendEnabled = 0;
@@ -247,7 +250,26 @@ void Skeleton::EvaluatePose(bool isPrimary, float x, bool rootsOnly)
 
     Z_Vector position = data->basePositions[0];
     Z_Quaternion rotation;
-    EvaluateBlended(layer, x, 0, position, rotation);
+    // Without a blend the primary root is its clip's track read at x: the
+    // same clip read at the same x, or a track that reads the same
+    // everywhere, gives the bone evaluated last.
+    const bool blending = blendEnabled && layer.blendRemaining > 0.0f;
+    RootEvaluation& last = rootEvaluation;
+    if (isPrimary && !blending && last.known && last.clip == layer.clip && (last.constant || SameBits(last.x, x))) {
+        position = last.position;
+        rotation = last.rotation;
+    } else {
+        EvaluateBlended(layer, x, 0, position, rotation);
+        if (isPrimary && !blending) {
+            if (!last.known || last.clip != layer.clip)
+                last.constant = RootTrackConstant(layer.clip);
+            last.known = true;
+            last.clip = layer.clip;
+            last.x = x;
+            last.position = position;
+            last.rotation = rotation;
+        }
+    }
     layer.rootOffset = position;
     layer.rootRotation = rotation;
     display.rootOffset = position;
@@ -289,6 +311,30 @@ void Skeleton::EvaluatePose(bool isPrimary, float x, bool rootsOnly)
     }
     if (isPrimary)
         std::copy(primaryMatrices.begin(), primaryMatrices.begin() + i, boneMatrices.begin());
+}
+
+bool Skeleton::RootTrackConstant(int32_t clip) const
+{
+    if (!ClipValid(clip))
+        return true;
+    const AnimationTrack& track = data->clips[static_cast<uint32_t>(clip)].tracks[0];
+    if (!track.HasPositions() && !track.HasRotations())
+        return true;
+    // Without a key search the position is not read at all.
+    if (!(data->KeyTimes(track) && track.keyCount > 1))
+        return true;
+    if (track.HasRotations())
+        return false;
+    // A lerp between two equal finite values is that value (a negative zero
+    // made positive) at any fraction.
+    const Z_Vector* keys = data->Positions(track);
+    if (!(std::isfinite(keys[0].x) && std::isfinite(keys[0].y) && std::isfinite(keys[0].z)))
+        return false;
+    for (uint32_t k = 1; k < track.keyCount; ++k) {
+        if (!SameBits(keys[k], keys[0]))
+            return false;
+    }
+    return true;
 }
 
 void Skeleton::FinishPose() const
@@ -357,6 +403,7 @@ void Skeleton::ChangeClip(bool isPrimary, int32_t clip, uint32_t time, uint32_t 
     const SkeletonRootTransform& before = RootWithRotation(layer);
     const Z_Vector previousOffset = before.matrix.GetTranslation();
     const Z_Quaternion previousRotation = before.matrixRotation;
+    const uint32_t previousVersion = before.version;
     layer.accumulatedOffset.Set(0.0f, 0.0f, 0.0f);
     display.accumulatedOffset.Set(0.0f, 0.0f, 0.0f);
 
@@ -406,7 +453,7 @@ void Skeleton::ChangeClip(bool isPrimary, int32_t clip, uint32_t time, uint32_t 
     } else {
         EvaluatePose(isPrimary, 0.0f, false);
     }
-    RootMotion(layer, previousOffset, previousRotation);
+    RootMotion(layer, previousOffset, previousRotation, previousVersion);
     if (isPrimary)
         SyncDisplay();
 }
@@ -485,6 +532,7 @@ void Skeleton::UpdateLayer(bool isPrimary, uint32_t time, bool rootsOnly)
     const SkeletonRootTransform& before = RootWithRotation(layer);
     const Z_Vector previousOffset = before.matrix.GetTranslation();
     const Z_Quaternion previousRotation = before.matrixRotation;
+    const uint32_t previousVersion = before.version;
     layer.playback.AdvanceNoLookup(time);
     if (blendEnabled && layer.blendRemaining > 0.0f) {
         // Blend time runs at the playback's pace in either direction.
@@ -501,7 +549,7 @@ void Skeleton::UpdateLayer(bool isPrimary, uint32_t time, bool rootsOnly)
         layer.blendStart = time;
     }
     EvaluatePose(isPrimary, layer.playback.position, rootsOnly);
-    RootMotion(layer, previousOffset, previousRotation);
+    RootMotion(layer, previousOffset, previousRotation, previousVersion);
     if (isPrimary)
         SyncDisplay();
 }
@@ -528,12 +576,14 @@ const Z_Matrix& Skeleton::RootTransform(const SkeletonLayer& layer)
         root.matrixRotationKnown = false;
         root.stillKnown = false;
         root.stillRotationKnown = false;
+        ++root.version;
     } else if (!SameBits(root.offset, layer.rootOffset)) {
         // The same rotation: the matrix Transform builds differs in its
         // translation alone, and the rotations read from it stay.
         root.matrix.SetTranslation(layer.rootOffset);
         root.offset = layer.rootOffset;
         root.stillKnown = false;
+        ++root.version;
     }
     return root.matrix;
 }
@@ -582,10 +632,23 @@ SkeletonRootTransform& Skeleton::RootWithStill(const SkeletonLayer& layer)
     return root;
 }
 
-void Skeleton::RootMotion(SkeletonLayer& layer, const Z_Vector& previousOffset, const Z_Quaternion& previousRotation)
+void Skeleton::RootMotion(SkeletonLayer& layer, const Z_Vector& previousOffset, const Z_Quaternion& previousRotation,
+                          uint32_t previousVersion)
 {
     const int32_t w = layer.playback.wraps;
     SkeletonRootTransform& kept = &layer == &primary ? primaryRoot : displayRoot;
+    // A root that did not move in this step nor in the last one worked out
+    // (neither wrapping) moves as it did then: the identity loop motion, the
+    // offset and the turn are still in the primary layer, which only this
+    // function writes. An unlocked root's transform was just brought up to
+    // date by the pose's evaluation, so its version is the present one.
+    const bool isPrimaryLayer = &layer == &primary;
+    if (isPrimaryLayer && w == 0 && !rootLocked && kept.stillMotionKnown && kept.stillMotionVersion == previousVersion &&
+        kept.version == previousVersion && !LayerWrapped(layer)) {
+        layer.accumulatedOffset += layer.motionOffset;
+        return;
+    }
+    kept.stillMotionKnown = false;
     if (w > 0)
         layer.loopMotion = LoopPower(kept, layer.clipMotion, static_cast<uint32_t>(w));
     else if (w < 0)
@@ -617,6 +680,10 @@ void Skeleton::RootMotion(SkeletonLayer& layer, const Z_Vector& previousOffset, 
             root.motionKnown = true;
         }
         layer.motionRotation = root.motionTurn;
+        if (isPrimaryLayer && w == 0 && previousVersion == root.version) {
+            root.stillMotionKnown = true;
+            root.stillMotionVersion = root.version;
+        }
     } else {
         Z_Vector start, end;
         Z_Quaternion startRotation, endRotation;

@@ -94,6 +94,14 @@ struct SkeletonRootTransform
     uint32_t loopCount = 0;
     Z_Matrix loopBase;
     Z_Matrix loopPower;
+    // Counts the matrix's changes: the same count, the same matrix.
+    uint32_t version = 0;
+    // The layer's root motion was last worked out for a step without a wrap
+    // in which the matrix stayed at this version: a later such step from
+    // and to the same version moves the same (the motion is read from the
+    // matrix alone).
+    bool stillMotionKnown = false;
+    uint32_t stillMotionVersion = 0;
 };
 
 class Skeleton
@@ -209,7 +217,10 @@ private:
     void Snapshot(int32_t clip, float x);
     // The motion from the root pose before the update (its transform's
     // translation and rotation) to the layer's present one.
-    void RootMotion(SkeletonLayer& layer, const Z_Vector& previousOffset, const Z_Quaternion& previousRotation);
+    // previousVersion: the root transform's version the previous pose was
+    // read from.
+    void RootMotion(SkeletonLayer& layer, const Z_Vector& previousOffset, const Z_Quaternion& previousRotation,
+                    uint32_t previousVersion);
     // The layer's root transform (rootRotation and rootOffset as a matrix):
     // worked out again only when either changed since the last time, so an
     // update that evaluates the root and takes its motion works it out once.
@@ -268,6 +279,21 @@ private:
     uint32_t blendKeep = 0;
     std::vector<Z_Vector> blendFromPositions;
     std::vector<Z_Quaternion> blendFromRotations;
+    // The primary layer's root bone as last evaluated without a blend: its
+    // clip and position, and whether the clip's root track gives the same
+    // bone wherever it is read (no keys to search, or one finite position
+    // in every key and no rotation keys).
+    struct RootEvaluation
+    {
+        bool known = false;
+        bool constant = false;
+        int32_t clip = -1;
+        float x = 0.0f;
+        Z_Vector position;
+        Z_Quaternion rotation;
+    };
+    RootEvaluation rootEvaluation;
+    bool RootTrackConstant(int32_t clip) const;
     int32_t rootEndsClip = -1;
     Z_Vector rootStart;
     Z_Vector rootEnd;

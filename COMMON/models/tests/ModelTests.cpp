@@ -86,8 +86,9 @@ child rider.mdl state 0 independent variants 0
 )";
 
 // A glider whose root walks without turning in one clip and walks and turns
-// in the other (its body bends too).
-enum StriderState { kGlide = 0, kSwerve = 1 };
+// in the other (its body bends too), and stands on one spot in a third (its
+// root keys all alike, a negative zero among them) while its body sways.
+enum StriderState { kGlide = 0, kSwerve = 1, kStand = 2 };
 const char kStrider[] = R"(model strider version 302 group 3
 bone Root - 0 0 0
 bone Body Root 0 0 1
@@ -101,6 +102,13 @@ key Root 0.5 pos 1 1 0 rot 0 0 1 60
 key Root 1 pos 1 2 0.25 rot 0 0 1 90
 key Body 0 rot 1 0 0 0
 key Body 1 rot 1 0 0 30
+clip Stand 1.25
+key Root 0 pos 0.25 0.5 -0
+key Root 0.4 pos 0.25 0.5 -0
+key Root 1 pos 0.25 0.5 -0
+key Body 0 rot 1 0 0 0
+key Body 0.5 rot 1 0 0 20
+key Body 1 rot 1 0 0 0
 mesh strider material strider.mat
 box -0.2 -0.2 0 0.2 0.2 1 bone Body
 skin
@@ -108,6 +116,8 @@ state Glide loop
 entry clip Glide
 state Swerve loop
 entry clip Swerve
+state Stand loop
+entry clip Stand
 )";
 
 bool WriteText(const std::string& text, const std::string& folder)
@@ -356,7 +366,8 @@ TEST_F(ModelTest, EachStepsRootMotionIsWhatAFreshModelWorksOut)
     } steps[] = {
         {kGlide, 1.0f, 125, 10},   {kGlide, 1.0f, 2600, 1},   {kGlide, 1.0f, 2600, 1}, {kSwerve, 1.0f, 125, 9},
         {kSwerve, 1.0f, 1900, 2},  {kSwerve, -1.5f, 125, 8}, {kSwerve, -1.5f, 1900, 1}, {kGlide, -1.0f, 125, 3},
-        {kGlide, 1.0f, 125, 10},
+        {kGlide, 1.0f, 125, 10},   {kStand, 1.0f, 125, 12},  {kStand, 1.0f, 2600, 1}, {kStand, 1.0f, 125, 4},
+        {kStand, -1.0f, 125, 12},  {kStand, 0.0f, 125, 3},   {kGlide, 1.0f, 125, 4},  {kStand, 1.0f, 125, 6},
     };
     uint32_t t = 0, count = 0, turns = 0, wraps = 0;
     for (const Step& s : steps) {
