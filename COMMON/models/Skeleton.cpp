@@ -604,9 +604,10 @@ SkeletonRootTransform& Skeleton::RootWithRotation(const SkeletonLayer& layer)
     return root;
 }
 
-SkeletonRootTransform& Skeleton::RootWithStill(const SkeletonLayer& layer)
+SkeletonRootTransform& Skeleton::RootWithStill(const SkeletonLayer& layer, bool transformCurrent)
 {
-    RootTransform(layer);
+    if (!transformCurrent)
+        RootTransform(layer);
     SkeletonRootTransform& root = &layer == &primary ? primaryRoot : displayRoot;
     if (!root.stillKnown) {
         const float* t = &root.matrix.m[12];
@@ -659,7 +660,9 @@ void Skeleton::RootMotion(SkeletonLayer& layer, const Z_Vector& previousOffset, 
     Z_Vector currentOffset;
     Z_Quaternion currentRotation;
     if (w == 0) {
-        const SkeletonRootTransform& root = RootWithStill(layer);
+        // The pose's evaluation has just worked out an unlocked root's
+        // transform.
+        const SkeletonRootTransform& root = RootWithStill(layer, !rootLocked);
         currentOffset = root.still.GetTranslation();
         currentRotation = root.stillRotation;
     } else {

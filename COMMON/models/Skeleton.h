@@ -227,7 +227,9 @@ private:
     const Z_Matrix& RootTransform(const SkeletonLayer& layer);
     // The same, with its rotation / its product with the identity worked out.
     SkeletonRootTransform& RootWithRotation(const SkeletonLayer& layer);
-    SkeletonRootTransform& RootWithStill(const SkeletonLayer& layer);
+    // transformCurrent: the caller has just worked the transform out from
+    // the layer's present root.
+    SkeletonRootTransform& RootWithStill(const SkeletonLayer& layer, bool transformCurrent = false);
     void SyncDisplay();
     // Works out the bones below the roots of the last full primary
     // evaluation, if they are still to be worked out.
