@@ -181,6 +181,7 @@ void Skeleton::Unbind()
     primaryRoot.stillMotionKnown = false;
     displayRoot.stillMotionKnown = false;
     rootEvaluation = RootEvaluation();
+    primaryRootCurrent = false;
     primary = SkeletonLayer();
     display = SkeletonLayer();
     blendEnabled = 0;
@@ -454,8 +455,10 @@ void Skeleton::ChangeClip(bool isPrimary, int32_t clip, uint32_t time, uint32_t 
         EvaluatePose(isPrimary, 0.0f, false);
     }
     RootMotion(layer, previousOffset, previousRotation, previousVersion);
-    if (isPrimary)
+    if (isPrimary) {
+        primaryRootCurrent = true;
         SyncDisplay();
+    }
 }
 
 void Skeleton::GetBlendState(uint32_t words[kBlendStateWords]) const
@@ -529,10 +532,14 @@ void Skeleton::UpdateLayer(bool isPrimary, uint32_t time, bool rootsOnly)
 {
     SkeletonLayer& layer = isPrimary ? primary : display;
     layer.lastPosition = layer.playback.position;
-    const SkeletonRootTransform& before = RootWithRotation(layer);
-    const Z_Vector previousOffset = before.matrix.GetTranslation();
-    const Z_Quaternion previousRotation = before.matrixRotation;
-    const uint32_t previousVersion = before.version;
+    SkeletonRootTransform* before = &primaryRoot;
+    if (isPrimary && primaryRootCurrent)
+        KnowMatrixRotation(primaryRoot);
+    else
+        before = &RootWithRotation(layer);
+    const Z_Vector previousOffset = before->matrix.GetTranslation();
+    const Z_Quaternion previousRotation = before->matrixRotation;
+    const uint32_t previousVersion = before->version;
     layer.playback.AdvanceNoLookup(time);
     if (blendEnabled && layer.blendRemaining > 0.0f) {
         // Blend time runs at the playback's pace in either direction.
@@ -550,8 +557,10 @@ void Skeleton::UpdateLayer(bool isPrimary, uint32_t time, bool rootsOnly)
     }
     EvaluatePose(isPrimary, layer.playback.position, rootsOnly);
     RootMotion(layer, previousOffset, previousRotation, previousVersion);
-    if (isPrimary)
+    if (isPrimary) {
+        primaryRootCurrent = true;
         SyncDisplay();
+    }
 }
 
 bool Skeleton::LayerWrapped(const SkeletonLayer& layer) const
@@ -592,6 +601,12 @@ SkeletonRootTransform& Skeleton::RootWithRotation(const SkeletonLayer& layer)
 {
     RootTransform(layer);
     SkeletonRootTransform& root = &layer == &primary ? primaryRoot : displayRoot;
+    KnowMatrixRotation(root);
+    return root;
+}
+
+void Skeleton::KnowMatrixRotation(SkeletonRootTransform& root)
+{
     if (!root.matrixRotationKnown) {
         // Most root matrices are their own product with the identity, whose
         // rotation the last update's root motion already worked out.
@@ -601,7 +616,6 @@ SkeletonRootTransform& Skeleton::RootWithRotation(const SkeletonLayer& layer)
             root.matrix.GetQuaternion(root.matrixRotation);
         root.matrixRotationKnown = true;
     }
-    return root;
 }
 
 SkeletonRootTransform& Skeleton::RootWithStill(const SkeletonLayer& layer, bool transformCurrent)
@@ -753,6 +767,7 @@ void Skeleton::SetPosition(float x, uint32_t evaluateRoot)
         EvaluateBone(primary.clip, Z_ClampUnit(x), 0, position, rotation);
         primary.rootOffset = display.rootOffset = position;
         primary.rootRotation = display.rootRotation = rotation;
+        primaryRootCurrent = false;
     }
 }
 

@@ -274,6 +274,14 @@ private:
     // primary layer onto the display one does not copy them too.
     SkeletonRootTransform primaryRoot;
     SkeletonRootTransform displayRoot;
+    // primaryRoot was worked out from the primary layer's present root: a
+    // primary step or clip change leaves it so (its pose's evaluation and
+    // root motion work it out), and only they, setting the position with
+    // the root evaluated and unbinding change that root.
+    bool primaryRootCurrent = false;
+    // The rotation read from the root transform's matrix, worked out if
+    // still unknown.
+    void KnowMatrixRotation(SkeletonRootTransform& root);
     uint32_t blendEnabled = 0;
     int32_t blendSourceClip = -1;
     float blendSourcePosition = 0.0f;  // where Snapshot took the source clip

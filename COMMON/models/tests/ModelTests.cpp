@@ -363,11 +363,14 @@ TEST_F(ModelTest, EachStepsRootMotionIsWhatAFreshModelWorksOut)
         float speed;
         uint32_t ms;
         int repeat;
+        float jump = -1.0f;  // set the position, root evaluated, before each step
     } steps[] = {
         {kGlide, 1.0f, 125, 10},   {kGlide, 1.0f, 2600, 1},   {kGlide, 1.0f, 2600, 1}, {kSwerve, 1.0f, 125, 9},
         {kSwerve, 1.0f, 1900, 2},  {kSwerve, -1.5f, 125, 8}, {kSwerve, -1.5f, 1900, 1}, {kGlide, -1.0f, 125, 3},
         {kGlide, 1.0f, 125, 10},   {kStand, 1.0f, 125, 12},  {kStand, 1.0f, 2600, 1}, {kStand, 1.0f, 125, 4},
         {kStand, -1.0f, 125, 12},  {kStand, 0.0f, 125, 3},   {kGlide, 1.0f, 125, 4},  {kStand, 1.0f, 125, 6},
+        {kGlide, 1.0f, 125, 2, 0.3f}, {kGlide, 1.0f, 125, 3},   {kSwerve, 1.0f, 125, 2, 0.8f},
+        {kSwerve, 1.0f, 125, 3},
     };
     uint32_t t = 0, count = 0, turns = 0, wraps = 0;
     for (const Step& s : steps) {
@@ -376,6 +379,8 @@ TEST_F(ModelTest, EachStepsRootMotionIsWhatAFreshModelWorksOut)
                 m.ChangeAnimation(s.state, t, 1, 1);
             if (m.GetSpeed() != s.speed)
                 m.SetSpeed(s.speed, 1);
+            if (s.jump >= 0.0f)
+                m.SetAnimationPosition(s.jump, 1, 1, 0);
             const int32_t state = m.GetStateIndex(), entry = m.GetEntryIndex();
             const float position = m.GetAnimationPosition();
             uint32_t words[Model::kSimulationStateWords];
