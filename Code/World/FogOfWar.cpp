@@ -261,6 +261,7 @@ struct RevealSweep
     const uint32_t* marks;
     uint32_t markBits;
     uint64_t* rows;
+    uint32_t* bitmap;
     uint32_t v;
     float vx, vy, maxX, maxY;
     float px, py, r2, eye;
@@ -271,7 +272,8 @@ struct RevealSweep
 // clears the lesser of its parents' slopes within the radius. Inside: the
 // whole square of the reach lies on the map (no entry needs the edge test).
 // RaiseMarked: marked vertices stand 10 higher.
-template <bool Inside, bool RaiseMarked>
+// IntoRows: the bits go to the window's rows, else straight to the bitmap.
+template <bool Inside, bool RaiseMarked, bool IntoRows>
 void SweepReveal(const RevealSweep& w)
 {
     const SightOffsetTable::Entry* const entries = w.entries;
@@ -279,6 +281,7 @@ void SweepReveal(const RevealSweep& w)
     const float* const heights = w.heights;
     const uint32_t* const marks = w.marks;
     uint64_t* const rows = w.rows;
+    uint32_t* const bitmap = w.bitmap;
     const uint32_t end = w.end, markBits = w.markBits, v = w.v;
     const float vx = w.vx, vy = w.vy, maxX = w.maxX, maxY = w.maxY;
     const float px = w.px, py = w.py, r2 = w.r2, eye = w.eye;
@@ -309,8 +312,11 @@ void SweepReveal(const RevealSweep& w)
         // target is seen when its top clears either parent's slope; the bit
         // is set without a branch (the outcome changes from cell to cell).
         const float least = s1 < s2 ? s1 : s2;
-        const uint64_t seen = static_cast<uint64_t>(d2 <= r2) & static_cast<uint64_t>(top >= least);
-        rows[e.m_Row] |= seen << e.m_Column;
+        const uint32_t seen = static_cast<uint32_t>(d2 <= r2) & static_cast<uint32_t>(top >= least);
+        if constexpr (IntoRows)
+            rows[e.m_Row] |= static_cast<uint64_t>(seen) << e.m_Column;
+        else
+            bitmap[cell >> 5] |= seen << (cell & 31u);
     }
 }
 
@@ -429,9 +435,10 @@ void FogOfWar::Reveal(SightedObject* viewer, uint32_t* bitmap, int32_t forced)
     }
     static_assert(kRevealMemos == 1024u, "the memo slot is the key's top ten bits");
     const uint32_t pxBits = FloatBits(p.x), pyBits = FloatBits(p.y), r2Bits = FloatBits(r2), eyeBits = FloatBits(eye);
-    if (memo != nullptr && memo->known && memo->vertex == v && memo->end == end && memo->reach == reach &&
-        memo->raiseMarked == raiseMarked && memo->markBits == markBits && memo->px == pxBits && memo->py == pyBits &&
-        memo->r2 == r2Bits && memo->eye == eyeBits) {
+    const bool sameValues = memo != nullptr && memo->known && memo->vertex == v && memo->end == end &&
+                            memo->reach == reach && memo->raiseMarked == raiseMarked && memo->markBits == markBits &&
+                            memo->px == pxBits && memo->py == pyBits && memo->r2 == r2Bits && memo->eye == eyeBits;
+    if (sameValues && memo->rowsKnown) {
         bool same = true;
         if (raiseMarked) {
             uint32_t i = 0;
@@ -443,30 +450,43 @@ void FogOfWar::Reveal(SightedObject* viewer, uint32_t* bitmap, int32_t forced)
         }
     }
 
-    uint64_t rows[SightOffsetTable::kSide];
+    RevealSweep sweep{entries, end, slopes, heights, marks, markBits, nullptr, bitmap, v, vx, vy, maxX, maxY,
+                      p.x, p.y, r2, eye};
+    if (!sameValues) {
+        // A viewer seen elsewhere last time (most often one on the move):
+        // its values are kept, its bits go straight to the bitmap.
+        if (inside)
+            raiseMarked ? SweepReveal<true, true, false>(sweep) : SweepReveal<true, false, false>(sweep);
+        else
+            raiseMarked ? SweepReveal<false, true, false>(sweep) : SweepReveal<false, false, false>(sweep);
+        if (memo == nullptr)
+            return;
+        memo->known = true;
+        memo->rowsKnown = false;
+        memo->vertex = v;
+        memo->end = end;
+        memo->reach = reach;
+        memo->raiseMarked = raiseMarked;
+        memo->markBits = markBits;
+        memo->px = pxBits;
+        memo->py = pyBits;
+        memo->r2 = r2Bits;
+        memo->eye = eyeBits;
+        return;
+    }
+
+    // A viewer revealing again from the same values: its rows and the marks
+    // they were made with are kept for the reveals to come.
+    uint64_t* rows = memo->rows;
     for (int32_t r = SightOffsetTable::kMaxRadius - reach; r <= SightOffsetTable::kMaxRadius + reach; ++r)
         rows[r] = 0;
-    const RevealSweep sweep{entries, end, slopes, heights, marks, markBits, rows, v, vx, vy, maxX, maxY,
-                            p.x, p.y, r2, eye};
+    sweep.rows = rows;
     if (inside)
-        raiseMarked ? SweepReveal<true, true>(sweep) : SweepReveal<true, false>(sweep);
+        raiseMarked ? SweepReveal<true, true, true>(sweep) : SweepReveal<true, false, true>(sweep);
     else
-        raiseMarked ? SweepReveal<false, true>(sweep) : SweepReveal<false, false>(sweep);
+        raiseMarked ? SweepReveal<false, true, true>(sweep) : SweepReveal<false, false, true>(sweep);
     FlushRevealRows(rows, reach, v, stride, bitmap);
-    if (memo == nullptr)
-        return;
-    memo->known = true;
-    memo->vertex = v;
-    memo->end = end;
-    memo->reach = reach;
-    memo->raiseMarked = raiseMarked;
-    memo->markBits = markBits;
-    memo->px = pxBits;
-    memo->py = pyBits;
-    memo->r2 = r2Bits;
-    memo->eye = eyeBits;
-    for (int32_t r = SightOffsetTable::kMaxRadius - reach; r <= SightOffsetTable::kMaxRadius + reach; ++r)
-        memo->rows[r] = rows[r];
+    memo->rowsKnown = true;
     uint32_t count = 0;
     if (raiseMarked)
         VisitMarkWords(v, reach, stride, markBits, [&](uint32_t w) { memo->marks[count++] = marks[w]; });

@@ -189,11 +189,13 @@ private:
 
     // A viewer's last reveal: everything its sweep read (the vertex, the
     // point, the squared radius, the reach, the eye height, whether marked
-    // vertices stand higher and then the mark words around it) and the bits
-    // it set, one row of the reach's window a word. A reveal from the same
-    // values sets the same bits without sweeping again.
+    // vertices stand higher and then the mark words around it) and, once it
+    // revealed twice from the same values, the bits it set, one row of the
+    // reach's window a word. A reveal from the same values sets the same
+    // bits without sweeping again; a moving viewer keeps only its values.
     struct RevealMemo {
-        bool known = false;
+        bool known = false;      // the values
+        bool rowsKnown = false;  // the rows and the marks, for those values
         bool raiseMarked = false;
         uint32_t vertex = 0, end = 0, markBits = 0;
         int32_t reach = 0;
