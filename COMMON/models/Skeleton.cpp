@@ -48,6 +48,12 @@ bool SameBits(const T& a, const T& b)
     return differ == 0;
 }
 
+const Z_Matrix& ClipMotionOrIdentity(const Z_Matrix* motion)
+{
+    static const Z_Matrix identity;
+    return motion != nullptr ? *motion : identity;
+}
+
 Z_Matrix Transform(const Z_Quaternion& rotation, const Z_Vector& position)
 {
     Z_Matrix m;
@@ -438,8 +444,8 @@ void Skeleton::ChangeClip(bool isPrimary, int32_t clip, uint32_t time, uint32_t 
     const AnimationClip& c = data->clips[static_cast<uint32_t>(clip)];
     auto select = [&](SkeletonLayer& l) {
         l.clip = clip;
-        l.clipMotion = c.clipMotion;
-        l.clipMotionInverse = c.clipMotionInverse;
+        l.clipMotion = &c.clipMotion;
+        l.clipMotionInverse = &c.clipMotionInverse;
         l.playback.Setup(0, c.duration, nullptr);
     };
     select(layer);
@@ -664,12 +670,14 @@ void Skeleton::RootMotion(SkeletonLayer& layer, const Z_Vector& previousOffset, 
         return;
     }
     kept.stillMotionKnown = false;
+    // The clip's motion to the power of the step's wraps (a step without a
+    // wrap does not read it).
+    const Z_Matrix* loopMotion = nullptr;
     if (w > 0)
-        layer.loopMotion = LoopPower(kept, layer.clipMotion, static_cast<uint32_t>(w));
+        loopMotion = &LoopPower(kept, ClipMotionOrIdentity(layer.clipMotion), static_cast<uint32_t>(w));
     else if (w < 0)
-        layer.loopMotion = LoopPower(kept, layer.clipMotionInverse, static_cast<uint32_t>(-(int64_t)w));
-    else
-        layer.loopMotion.SetIdentity();
+        loopMotion =
+            &LoopPower(kept, ClipMotionOrIdentity(layer.clipMotionInverse), static_cast<uint32_t>(-(int64_t)w));
 
     Z_Vector currentOffset;
     Z_Quaternion currentRotation;
@@ -681,7 +689,7 @@ void Skeleton::RootMotion(SkeletonLayer& layer, const Z_Vector& previousOffset, 
         currentRotation = root.stillRotation;
     } else {
         Z_Matrix current = RootTransform(layer);
-        current.Multiply(layer.loopMotion);
+        current.Multiply(*loopMotion);
         currentOffset = current.GetTranslation();
         current.GetQuaternion(currentRotation);
     }

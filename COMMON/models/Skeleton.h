@@ -41,13 +41,13 @@ struct SkeletonLayer
     // The evaluated local transform of bone 0.
     Z_Vector rootOffset;
     Z_Quaternion rootRotation;
-    // The clip's whole-pass root transform and its inverse.
-    Z_Matrix clipMotion;
-    Z_Matrix clipMotionInverse;
-    // Root motion of the last update, and clipMotion to the power of its wraps.
+    // The clip's whole-pass root transform and its inverse, the bound
+    // data's own (none, standing for the identity, before a clip is chosen).
+    const Z_Matrix* clipMotion = nullptr;
+    const Z_Matrix* clipMotionInverse = nullptr;
+    // Root motion of the last update.
     Z_Vector motionOffset;
     Z_Quaternion motionRotation;
-    Z_Matrix loopMotion;
     // Sum of motionOffset since the clip was selected.
     Z_Vector accumulatedOffset;
     float lastPosition = 0.0f;
