@@ -266,6 +266,41 @@ TEST_F(ModelTest, RefusedLoadsLeaveTheModelEmpty)
     EXPECT_EQ(m.GetStateIndex(), -1);
 }
 
+// A bare name is looked for in the system's folder, whether or not the
+// folder ends in a separator.
+TEST_F(ModelTest, NamesAreFoundInTheFolderWithOrWithoutItsSeparator)
+{
+    const uint32_t bones = [&] {
+        Model m;
+        EXPECT_EQ(LoadTrooper(m), 1);
+        return m.GetBoneCount();
+    }();
+    ASSERT_GT(bones, 0u);
+    struct Case
+    {
+        std::string folder;
+        std::string name;
+        int loads;
+    };
+    const Case cases[] = {
+        {sFolder + "/", "trooper.mdl", 1},
+        {sFolder + "\\", "trooper.mdl", 1},
+        {sFolder + "/missing", "trooper.mdl", 0},
+    };
+    for (const Case& c : cases) {
+        Z_Random a, b;
+        ModelSystem other;
+        ASSERT_EQ(other.Init(&a, &b, Z_String(c.folder.c_str()), 0), 1);
+        Model m;
+        ModelHandle h;
+        h.system = &other;
+        h.name = Z_String(c.name.c_str());
+        h.variant = 0;
+        EXPECT_EQ(m.Load(h), c.loads) << c.folder << " " << c.name;
+        EXPECT_EQ(m.GetBoneCount(), c.loads ? bones : 0u) << c.folder << " " << c.name;
+    }
+}
+
 TEST_F(ModelTest, EventsFireOncePerPassIncludingAtTheEnd)
 {
     Model m;
