@@ -295,6 +295,7 @@ void Skeleton::EvaluatePose(bool isPrimary, float x, bool rootsOnly)
     if (!rootsOnly && isPrimary && parentsFirst && i < n) {
         // The bones below the roots wait until they are read.
         deferred.pending = true;
+        deferred.someDone = false;
         deferred.drawn = true;
         deferred.blending = blendEnabled && layer.blendRemaining > 0.0f;
         deferred.clip = layer.clip;
@@ -344,6 +345,29 @@ bool Skeleton::RootTrackConstant(int32_t clip) const
     return true;
 }
 
+void Skeleton::FinishDeferredBone(uint32_t i) const
+{
+    // As EvaluateBlended works out a bone other than the first.
+    const uint32_t from = static_cast<uint32_t>(deferred.roots.size());
+    Z_Vector position = data->basePositions[i];
+    Z_Quaternion rotation;
+    rotation.SetIdentity();
+    EvaluateBone(deferred.clip, deferred.x, i, position, rotation);
+    if (deferred.blending) {
+        const Z_Vector target(position);
+        const Z_Quaternion targetRotation(rotation);
+        position.Lerp(blendFromPositions[i], target, deferred.blendFactor);
+        rotation.Slerp(blendFromRotations[i], targetRotation, deferred.blendFactor);
+    }
+    Z_Matrix m = Transform(rotation, position);
+    const std::vector<AnimationBone>& bones = data->bones;
+    if (bones[i].parent != -1) {
+        const uint32_t parent = static_cast<uint32_t>(bones[i].parent);
+        m.Multiply(parent < from ? deferred.roots[parent] : primaryMatrices[parent]);
+    }
+    primaryMatrices[i] = m;
+}
+
 void Skeleton::FinishPose() const
 {
     if (!deferred.pending)
@@ -351,28 +375,48 @@ void Skeleton::FinishPose() const
     deferred.pending = false;
     const uint32_t n = data->boneCount;
     const uint32_t from = static_cast<uint32_t>(deferred.roots.size());
-    const std::vector<AnimationBone>& bones = data->bones;
+    const bool someDone = deferred.someDone;
     for (uint32_t i = from; i < n; ++i) {
-        // As EvaluateBlended works out a bone other than the first.
-        Z_Vector position = data->basePositions[i];
-        Z_Quaternion rotation;
-        rotation.SetIdentity();
-        EvaluateBone(deferred.clip, deferred.x, i, position, rotation);
-        if (deferred.blending) {
-            const Z_Vector target(position);
-            const Z_Quaternion targetRotation(rotation);
-            position.Lerp(blendFromPositions[i], target, deferred.blendFactor);
-            rotation.Slerp(blendFromRotations[i], targetRotation, deferred.blendFactor);
-        }
-        Z_Matrix m = Transform(rotation, position);
-        if (bones[i].parent != -1) {
-            const uint32_t parent = static_cast<uint32_t>(bones[i].parent);
-            m.Multiply(parent < from ? deferred.roots[parent] : primaryMatrices[parent]);
-        }
-        primaryMatrices[i] = m;
+        if (!someDone || deferredDone[i] != deferredStamp)
+            FinishDeferredBone(i);
     }
     if (deferred.drawn)
         std::copy(primaryMatrices.begin() + from, primaryMatrices.end(), boneMatrices.begin() + from);
+}
+
+const Z_Matrix& Skeleton::GetPrimaryBoneMatrix(uint32_t bone) const
+{
+    const uint32_t from = static_cast<uint32_t>(deferred.roots.size());
+    if (!deferred.pending || bone < from)
+        return primaryMatrices[bone];
+    // Only the bone and those above it that are still to be worked out,
+    // from the top down; each comes out as the whole pose would give it.
+    const uint32_t n = data->boneCount;
+    if (deferredDone.size() != n)
+        deferredDone.assign(n, 0);
+    if (!deferred.someDone) {
+        deferred.someDone = true;
+        ++deferredStamp;
+    }
+    uint32_t chain[kMaxChain];
+    uint32_t count = 0;
+    const std::vector<AnimationBone>& bones = data->bones;
+    for (uint32_t b = bone; b >= from && deferredDone[b] != deferredStamp;) {
+        if (count == kMaxChain) {
+            FinishPose();
+            return primaryMatrices[bone];
+        }
+        chain[count++] = b;
+        if (bones[b].parent == -1)
+            break;
+        b = static_cast<uint32_t>(bones[b].parent);
+    }
+    while (count > 0) {
+        const uint32_t b = chain[--count];
+        FinishDeferredBone(b);
+        deferredDone[b] = deferredStamp;
+    }
+    return primaryMatrices[bone];
 }
 
 void Skeleton::Snapshot(int32_t clip, float x)

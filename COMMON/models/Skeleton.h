@@ -187,6 +187,9 @@ public:
         FinishPose();
         return primaryMatrices.empty() ? nullptr : primaryMatrices.data();
     }
+    // One bone of those matrices: working out, of the bones below the roots
+    // still to be worked out, only it and those above it.
+    const Z_Matrix& GetPrimaryBoneMatrix(uint32_t bone) const;
     int32_t GetPrimaryClip() const { return primary.clip; }
     int32_t GetDisplayClip() const { return display.clip; }
     const SkeletonLayer& GetPrimaryLayer() const { return primary; }
@@ -234,6 +237,9 @@ private:
     // Works out the bones below the roots of the last full primary
     // evaluation, if they are still to be worked out.
     void FinishPose() const;
+    // One bone below the roots of that evaluation, its parent worked out.
+    void FinishDeferredBone(uint32_t i) const;
+    static constexpr uint32_t kMaxChain = 64;
     // The root bone of a clip at its start and at its end (from a zero
     // offset and no turn), worked out once for the clip last asked for.
     void RootEnds(int32_t clip, Z_Vector& start, Z_Quaternion& startRotation, Z_Vector& end,
@@ -263,8 +269,15 @@ private:
         float x = 0.0f;
         float blendFactor = 0.0f;
         std::vector<Z_Matrix> roots;
+        // Some bones were worked out alone since the evaluation: those whose
+        // deferredDone entry holds deferredStamp.
+        bool someDone = false;
     };
     mutable DeferredPose deferred;
+    // Never set back (not even by binding again), so that no entry left from
+    // an earlier evaluation can hold the present stamp.
+    mutable uint32_t deferredStamp = 0;
+    mutable std::vector<uint32_t> deferredDone;
     // Every bone's parent comes before it: the bones below the roots can be
     // worked out later, in order, from the roots alone.
     bool parentsFirst = false;

@@ -458,12 +458,19 @@ TEST_F(ModelTest, EachStepsRootMotionIsWhatAFreshModelWorksOut)
 // step, through roots-only steps, blended clip changes and drawn poses.
 TEST_F(ModelTest, BonesReadLateAreTheBonesReadAtOnce)
 {
-    Model eager, late;
+    // `partial` has one bone read after every step, its others only with
+    // the rest of the pose.
+    Model eager, late, partial;
     ASSERT_EQ(LoadNamed(eager, "strider.mdl"), 1);
     ASSERT_EQ(LoadNamed(late, "strider.mdl"), 1);
+    ASSERT_EQ(LoadNamed(partial, "strider.mdl"), 1);
     const uint32_t bones = eager.GetSkeleton()->GetBoneCount();
     ASSERT_GT(bones, 1u);
     auto same = [&](const char* what) {
+        EXPECT_EQ(std::memcmp(eager.GetSkeleton()->GetPrimaryBoneMatrices(),
+                              partial.GetSkeleton()->GetPrimaryBoneMatrices(), bones * sizeof(Z_Matrix)),
+                  0)
+            << what;
         EXPECT_EQ(std::memcmp(eager.GetSkeleton()->GetPrimaryBoneMatrices(),
                               late.GetSkeleton()->GetPrimaryBoneMatrices(), bones * sizeof(Z_Matrix)),
                   0)
@@ -473,15 +480,22 @@ TEST_F(ModelTest, BonesReadLateAreTheBonesReadAtOnce)
                   0)
             << what;
     };
-    // One step of both models; the eager one is read at once.
+    // One step of the models; the eager one is read at once.
+    uint32_t partialRead = 0;
     auto step = [&](auto&& action) {
         action(eager);
         eager.GetSkeleton()->GetPrimaryBoneMatrices();
         eager.GetSkeleton()->GetBoneMatrices();
         action(late);
+        action(partial);
+        const uint32_t b = (partialRead++ % 2) ? bones - 1 : bones / 2;
+        EXPECT_EQ(std::memcmp(&partial.GetSkeleton()->GetPrimaryBoneMatrix(b),
+                              &eager.GetSkeleton()->GetPrimaryBoneMatrices()[b], sizeof(Z_Matrix)),
+                  0)
+            << "bone " << b << " read alone";
     };
     uint32_t t = 0;
-    for (Model* m : {&eager, &late})
+    for (Model* m : {&eager, &late, &partial})
         m->SetBlending(1);
     step([&](Model& m) { m.ChangeAnimation(kSwerve, t, 0, 1); });
     t += 125;
