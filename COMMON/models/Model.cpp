@@ -14,6 +14,8 @@
 #include "models/ModelSystem.h"
 #include "models/Skeleton.h"
 
+#include <string>
+
 namespace {
 
 constexpr float kBlendSeconds = 0.3f;
@@ -162,14 +164,27 @@ Z_String Model::InFolder(const Z_String& name, bool fromSource) const
 {
     if (fromSource || !system || system->GetFolder().IsEmpty())
         return name;
-    // A name that already carries a folder is taken as it stands.
-    if (name.Find(u'\\') >= 0 || name.Find(u'/') >= 0)
-        return name;
-    Z_String path = system->GetFolder();
-    const int32_t n = static_cast<int32_t>(path.GetLength());
-    if (n > 0 && path[n - 1] != u'\\' && path[n - 1] != u'/')
-        path += u"\\";
-    path += name;
+    // A name that already carries a folder is taken as it stands (neither
+    // separator is a letter, so case folding never matters for them).
+    const uint32_t t = name.GetLength();
+    const char16_t* text = name.GetWide();
+    for (uint32_t i = 0; i < t; ++i)
+        if (text[i] == u'\\' || text[i] == u'/')
+            return name;
+    // Folder, separator and name are put together in one buffer and copied
+    // into the path once (a model load asks for several paths).
+    const Z_String& folder = system->GetFolder();
+    const uint32_t n = folder.GetLength();
+    const char16_t* f = folder.GetWide();
+    std::u16string joined;
+    joined.reserve(n + 1 + t);
+    joined.append(f, n);
+    if (n > 0 && f[n - 1] != u'\\' && f[n - 1] != u'/')
+        joined.push_back(u'\\');
+    if (t > 0)
+        joined.append(text, t);
+    Z_String path;
+    path.Assign(joined.data(), static_cast<uint32_t>(joined.size()));
     return path;
 }
 

@@ -5,6 +5,7 @@
 #include "models/Model.h"
 
 #include <cstring>
+#include <optional>
 
 #include "models/AnimationPlayback.h"
 #include "models/Mesh.h"
@@ -312,7 +313,10 @@ void Model::Update(uint32_t time, uint32_t rootsOnly, uint32_t force, int32_t en
     if (!descriptor)
         return;
     eventsPending = 0;
-    lastPosition = GetAnimationPosition();
+    // The primary playback is the skeleton's or the mesh's for the model's
+    // whole life: looked up once for the step.
+    AnimationPlayback* playback = PrimaryPlayback();
+    lastPosition = playback ? playback->position : 0.0f;
     lastUpdateTime = time;
     // At a new pass the fired sets are cleared. The previous step's window
     // and this one share the instant lastPosition: an event there that
@@ -321,9 +325,9 @@ void Model::Update(uint32_t time, uint32_t rootsOnly, uint32_t force, int32_t en
     // Where the primary playback will be at the time: the step's loop and
     // finish tests and its events' window all read this one peek (nothing
     // moves the playback before the skeleton steps).
-    AnimationPlayback* playback = PrimaryPlayback();
     const float peek = playback ? playback->PeekPosition(time) : 0.0f;
-    Z_BitArray carried;
+    // Made only at a new pass that carries an event.
+    std::optional<Z_BitArray> carried;
     if ((playback && WrapTest(lastPosition, peek, playback->speed)) || force) {
         if (!force && stateIndex >= 0 && entryIndex >= 0) {
             const AnimationEntry* e =
@@ -331,9 +335,11 @@ void Model::Update(uint32_t time, uint32_t rootsOnly, uint32_t force, int32_t en
             for (uint32_t i = 0; e && i < e->GetEventCount(); ++i) {
                 const AnimationEvent* ev = descriptor->GetEvent(e->GetEventIndex(i));
                 if (ev && primaryFired.IsSet(i) && ev->GetTime() == lastPosition) {
-                    if (carried.GetWordCount() == 0)
-                        carried.Create(e->GetEventCount());
-                    carried.Set(i);
+                    if (!carried) {
+                        carried.emplace();
+                        carried->Create(e->GetEventCount());
+                    }
+                    carried->Set(i);
                 }
             }
         }
@@ -355,9 +361,9 @@ void Model::Update(uint32_t time, uint32_t rootsOnly, uint32_t force, int32_t en
             CollectEvents(peek, secondaryDue, secondaryFired, oldState, next, 0.0f, 0, reported);
     bool primaryFound = CollectEvents(peek, primaryDue, primaryFired, oldState, oldEntry, lastPosition,
                                       switchPending ? 0 : 1, reported);
-    if (primaryFound && carried.GetSetCount() > 0) {
-        for (uint32_t i = 0; i < carried.GetBitCount(); ++i) {
-            if (carried.IsSet(i))
+    if (primaryFound && carried && carried->GetSetCount() > 0) {
+        for (uint32_t i = 0; i < carried->GetBitCount(); ++i) {
+            if (carried->IsSet(i))
                 primaryDue.Clear(i);
         }
         primaryFound = AnySet(primaryDue);
@@ -382,7 +388,7 @@ void Model::Update(uint32_t time, uint32_t rootsOnly, uint32_t force, int32_t en
     if (mesh)
         mesh->Update(time);
 
-    if (GetAnimationPosition() != lastPosition || force)
+    if ((playback ? playback->position : 0.0f) != lastPosition || force)
         eventsPending = 1;
     // Both sets fire before the pending flag is cleared, so that the new
     // entry's early events are not lost when the old entry fired too.

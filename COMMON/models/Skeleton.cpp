@@ -48,6 +48,12 @@ bool SameBits(const T& a, const T& b)
     return differ == 0;
 }
 
+const Z_Matrix& ClipMotionOrIdentity(const Z_Matrix* motion)
+{
+    static const Z_Matrix identity;
+    return motion != nullptr ? *motion : identity;
+}
+
 Z_Matrix Transform(const Z_Quaternion& rotation, const Z_Vector& position)
 {
     Z_Matrix m;
@@ -178,6 +184,10 @@ void Skeleton::Unbind()
     primaryMatrices = {};
     deferred = DeferredPose();
     parentsFirst = false;
+    primaryRoot.stillMotionKnown = false;
+    displayRoot.stillMotionKnown = false;
+    rootEvaluation = RootEvaluation();
+    primaryRootCurrent = false;
     primary = SkeletonLayer();
     display = SkeletonLayer();
     blendEnabled = 0;
@@ -247,7 +257,26 @@ void Skeleton::EvaluatePose(bool isPrimary, float x, bool rootsOnly)
 
     Z_Vector position = data->basePositions[0];
     Z_Quaternion rotation;
-    EvaluateBlended(layer, x, 0, position, rotation);
+    // Without a blend the primary root is its clip's track read at x: the
+    // same clip read at the same x, or a track that reads the same
+    // everywhere, gives the bone evaluated last.
+    const bool blending = blendEnabled && layer.blendRemaining > 0.0f;
+    RootEvaluation& last = rootEvaluation;
+    if (isPrimary && !blending && last.known && last.clip == layer.clip && (last.constant || SameBits(last.x, x))) {
+        position = last.position;
+        rotation = last.rotation;
+    } else {
+        EvaluateBlended(layer, x, 0, position, rotation);
+        if (isPrimary && !blending) {
+            if (!last.known || last.clip != layer.clip)
+                last.constant = RootTrackConstant(layer.clip);
+            last.known = true;
+            last.clip = layer.clip;
+            last.x = x;
+            last.position = position;
+            last.rotation = rotation;
+        }
+    }
     layer.rootOffset = position;
     layer.rootRotation = rotation;
     display.rootOffset = position;
@@ -266,6 +295,7 @@ void Skeleton::EvaluatePose(bool isPrimary, float x, bool rootsOnly)
     if (!rootsOnly && isPrimary && parentsFirst && i < n) {
         // The bones below the roots wait until they are read.
         deferred.pending = true;
+        deferred.someDone = false;
         deferred.drawn = true;
         deferred.blending = blendEnabled && layer.blendRemaining > 0.0f;
         deferred.clip = layer.clip;
@@ -291,6 +321,53 @@ void Skeleton::EvaluatePose(bool isPrimary, float x, bool rootsOnly)
         std::copy(primaryMatrices.begin(), primaryMatrices.begin() + i, boneMatrices.begin());
 }
 
+bool Skeleton::RootTrackConstant(int32_t clip) const
+{
+    if (!ClipValid(clip))
+        return true;
+    const AnimationTrack& track = data->clips[static_cast<uint32_t>(clip)].tracks[0];
+    if (!track.HasPositions() && !track.HasRotations())
+        return true;
+    // Without a key search the position is not read at all.
+    if (!(data->KeyTimes(track) && track.keyCount > 1))
+        return true;
+    if (track.HasRotations())
+        return false;
+    // A lerp between two equal finite values is that value (a negative zero
+    // made positive) at any fraction.
+    const Z_Vector* keys = data->Positions(track);
+    if (!(std::isfinite(keys[0].x) && std::isfinite(keys[0].y) && std::isfinite(keys[0].z)))
+        return false;
+    for (uint32_t k = 1; k < track.keyCount; ++k) {
+        if (!SameBits(keys[k], keys[0]))
+            return false;
+    }
+    return true;
+}
+
+void Skeleton::FinishDeferredBone(uint32_t i) const
+{
+    // As EvaluateBlended works out a bone other than the first.
+    const uint32_t from = static_cast<uint32_t>(deferred.roots.size());
+    Z_Vector position = data->basePositions[i];
+    Z_Quaternion rotation;
+    rotation.SetIdentity();
+    EvaluateBone(deferred.clip, deferred.x, i, position, rotation);
+    if (deferred.blending) {
+        const Z_Vector target(position);
+        const Z_Quaternion targetRotation(rotation);
+        position.Lerp(blendFromPositions[i], target, deferred.blendFactor);
+        rotation.Slerp(blendFromRotations[i], targetRotation, deferred.blendFactor);
+    }
+    Z_Matrix m = Transform(rotation, position);
+    const std::vector<AnimationBone>& bones = data->bones;
+    if (bones[i].parent != -1) {
+        const uint32_t parent = static_cast<uint32_t>(bones[i].parent);
+        m.Multiply(parent < from ? deferred.roots[parent] : primaryMatrices[parent]);
+    }
+    primaryMatrices[i] = m;
+}
+
 void Skeleton::FinishPose() const
 {
     if (!deferred.pending)
@@ -298,28 +375,48 @@ void Skeleton::FinishPose() const
     deferred.pending = false;
     const uint32_t n = data->boneCount;
     const uint32_t from = static_cast<uint32_t>(deferred.roots.size());
-    const std::vector<AnimationBone>& bones = data->bones;
+    const bool someDone = deferred.someDone;
     for (uint32_t i = from; i < n; ++i) {
-        // As EvaluateBlended works out a bone other than the first.
-        Z_Vector position = data->basePositions[i];
-        Z_Quaternion rotation;
-        rotation.SetIdentity();
-        EvaluateBone(deferred.clip, deferred.x, i, position, rotation);
-        if (deferred.blending) {
-            const Z_Vector target(position);
-            const Z_Quaternion targetRotation(rotation);
-            position.Lerp(blendFromPositions[i], target, deferred.blendFactor);
-            rotation.Slerp(blendFromRotations[i], targetRotation, deferred.blendFactor);
-        }
-        Z_Matrix m = Transform(rotation, position);
-        if (bones[i].parent != -1) {
-            const uint32_t parent = static_cast<uint32_t>(bones[i].parent);
-            m.Multiply(parent < from ? deferred.roots[parent] : primaryMatrices[parent]);
-        }
-        primaryMatrices[i] = m;
+        if (!someDone || deferredDone[i] != deferredStamp)
+            FinishDeferredBone(i);
     }
     if (deferred.drawn)
         std::copy(primaryMatrices.begin() + from, primaryMatrices.end(), boneMatrices.begin() + from);
+}
+
+const Z_Matrix& Skeleton::GetPrimaryBoneMatrix(uint32_t bone) const
+{
+    const uint32_t from = static_cast<uint32_t>(deferred.roots.size());
+    if (!deferred.pending || bone < from)
+        return primaryMatrices[bone];
+    // Only the bone and those above it that are still to be worked out,
+    // from the top down; each comes out as the whole pose would give it.
+    const uint32_t n = data->boneCount;
+    if (deferredDone.size() != n)
+        deferredDone.assign(n, 0);
+    if (!deferred.someDone) {
+        deferred.someDone = true;
+        ++deferredStamp;
+    }
+    uint32_t chain[kMaxChain];
+    uint32_t count = 0;
+    const std::vector<AnimationBone>& bones = data->bones;
+    for (uint32_t b = bone; b >= from && deferredDone[b] != deferredStamp;) {
+        if (count == kMaxChain) {
+            FinishPose();
+            return primaryMatrices[bone];
+        }
+        chain[count++] = b;
+        if (bones[b].parent == -1)
+            break;
+        b = static_cast<uint32_t>(bones[b].parent);
+    }
+    while (count > 0) {
+        const uint32_t b = chain[--count];
+        FinishDeferredBone(b);
+        deferredDone[b] = deferredStamp;
+    }
+    return primaryMatrices[bone];
 }
 
 void Skeleton::Snapshot(int32_t clip, float x)
@@ -357,6 +454,7 @@ void Skeleton::ChangeClip(bool isPrimary, int32_t clip, uint32_t time, uint32_t 
     const SkeletonRootTransform& before = RootWithRotation(layer);
     const Z_Vector previousOffset = before.matrix.GetTranslation();
     const Z_Quaternion previousRotation = before.matrixRotation;
+    const uint32_t previousVersion = before.version;
     layer.accumulatedOffset.Set(0.0f, 0.0f, 0.0f);
     display.accumulatedOffset.Set(0.0f, 0.0f, 0.0f);
 
@@ -390,8 +488,8 @@ void Skeleton::ChangeClip(bool isPrimary, int32_t clip, uint32_t time, uint32_t 
     const AnimationClip& c = data->clips[static_cast<uint32_t>(clip)];
     auto select = [&](SkeletonLayer& l) {
         l.clip = clip;
-        l.clipMotion = c.clipMotion;
-        l.clipMotionInverse = c.clipMotionInverse;
+        l.clipMotion = &c.clipMotion;
+        l.clipMotionInverse = &c.clipMotionInverse;
         l.playback.Setup(0, c.duration, nullptr);
     };
     select(layer);
@@ -406,9 +504,11 @@ void Skeleton::ChangeClip(bool isPrimary, int32_t clip, uint32_t time, uint32_t 
     } else {
         EvaluatePose(isPrimary, 0.0f, false);
     }
-    RootMotion(layer, previousOffset, previousRotation);
-    if (isPrimary)
+    RootMotion(layer, previousOffset, previousRotation, previousVersion);
+    if (isPrimary) {
+        primaryRootCurrent = true;
         SyncDisplay();
+    }
 }
 
 void Skeleton::GetBlendState(uint32_t words[kBlendStateWords]) const
@@ -482,9 +582,14 @@ void Skeleton::UpdateLayer(bool isPrimary, uint32_t time, bool rootsOnly)
 {
     SkeletonLayer& layer = isPrimary ? primary : display;
     layer.lastPosition = layer.playback.position;
-    const SkeletonRootTransform& before = RootWithRotation(layer);
-    const Z_Vector previousOffset = before.matrix.GetTranslation();
-    const Z_Quaternion previousRotation = before.matrixRotation;
+    SkeletonRootTransform* before = &primaryRoot;
+    if (isPrimary && primaryRootCurrent)
+        KnowMatrixRotation(primaryRoot);
+    else
+        before = &RootWithRotation(layer);
+    const Z_Vector previousOffset = before->matrix.GetTranslation();
+    const Z_Quaternion previousRotation = before->matrixRotation;
+    const uint32_t previousVersion = before->version;
     layer.playback.AdvanceNoLookup(time);
     if (blendEnabled && layer.blendRemaining > 0.0f) {
         // Blend time runs at the playback's pace in either direction.
@@ -501,9 +606,11 @@ void Skeleton::UpdateLayer(bool isPrimary, uint32_t time, bool rootsOnly)
         layer.blendStart = time;
     }
     EvaluatePose(isPrimary, layer.playback.position, rootsOnly);
-    RootMotion(layer, previousOffset, previousRotation);
-    if (isPrimary)
+    RootMotion(layer, previousOffset, previousRotation, previousVersion);
+    if (isPrimary) {
+        primaryRootCurrent = true;
         SyncDisplay();
+    }
 }
 
 bool Skeleton::LayerWrapped(const SkeletonLayer& layer) const
@@ -528,12 +635,14 @@ const Z_Matrix& Skeleton::RootTransform(const SkeletonLayer& layer)
         root.matrixRotationKnown = false;
         root.stillKnown = false;
         root.stillRotationKnown = false;
+        ++root.version;
     } else if (!SameBits(root.offset, layer.rootOffset)) {
         // The same rotation: the matrix Transform builds differs in its
         // translation alone, and the rotations read from it stay.
         root.matrix.SetTranslation(layer.rootOffset);
         root.offset = layer.rootOffset;
         root.stillKnown = false;
+        ++root.version;
     }
     return root.matrix;
 }
@@ -542,6 +651,12 @@ SkeletonRootTransform& Skeleton::RootWithRotation(const SkeletonLayer& layer)
 {
     RootTransform(layer);
     SkeletonRootTransform& root = &layer == &primary ? primaryRoot : displayRoot;
+    KnowMatrixRotation(root);
+    return root;
+}
+
+void Skeleton::KnowMatrixRotation(SkeletonRootTransform& root)
+{
     if (!root.matrixRotationKnown) {
         // Most root matrices are their own product with the identity, whose
         // rotation the last update's root motion already worked out.
@@ -551,12 +666,12 @@ SkeletonRootTransform& Skeleton::RootWithRotation(const SkeletonLayer& layer)
             root.matrix.GetQuaternion(root.matrixRotation);
         root.matrixRotationKnown = true;
     }
-    return root;
 }
 
-SkeletonRootTransform& Skeleton::RootWithStill(const SkeletonLayer& layer)
+SkeletonRootTransform& Skeleton::RootWithStill(const SkeletonLayer& layer, bool transformCurrent)
 {
-    RootTransform(layer);
+    if (!transformCurrent)
+        RootTransform(layer);
     SkeletonRootTransform& root = &layer == &primary ? primaryRoot : displayRoot;
     if (!root.stillKnown) {
         const float* t = &root.matrix.m[12];
@@ -582,26 +697,43 @@ SkeletonRootTransform& Skeleton::RootWithStill(const SkeletonLayer& layer)
     return root;
 }
 
-void Skeleton::RootMotion(SkeletonLayer& layer, const Z_Vector& previousOffset, const Z_Quaternion& previousRotation)
+void Skeleton::RootMotion(SkeletonLayer& layer, const Z_Vector& previousOffset, const Z_Quaternion& previousRotation,
+                          uint32_t previousVersion)
 {
     const int32_t w = layer.playback.wraps;
     SkeletonRootTransform& kept = &layer == &primary ? primaryRoot : displayRoot;
+    // A root that did not move in this step nor in the last one worked out
+    // (neither wrapping) moves as it did then: the identity loop motion, the
+    // offset and the turn are still in the primary layer, which only this
+    // function writes. An unlocked root's transform was just brought up to
+    // date by the pose's evaluation, so its version is the present one.
+    const bool isPrimaryLayer = &layer == &primary;
+    if (isPrimaryLayer && w == 0 && !rootLocked && kept.stillMotionKnown && kept.stillMotionVersion == previousVersion &&
+        kept.version == previousVersion && !LayerWrapped(layer)) {
+        layer.accumulatedOffset += layer.motionOffset;
+        return;
+    }
+    kept.stillMotionKnown = false;
+    // The clip's motion to the power of the step's wraps (a step without a
+    // wrap does not read it).
+    const Z_Matrix* loopMotion = nullptr;
     if (w > 0)
-        layer.loopMotion = LoopPower(kept, layer.clipMotion, static_cast<uint32_t>(w));
+        loopMotion = &LoopPower(kept, ClipMotionOrIdentity(layer.clipMotion), static_cast<uint32_t>(w));
     else if (w < 0)
-        layer.loopMotion = LoopPower(kept, layer.clipMotionInverse, static_cast<uint32_t>(-(int64_t)w));
-    else
-        layer.loopMotion.SetIdentity();
+        loopMotion =
+            &LoopPower(kept, ClipMotionOrIdentity(layer.clipMotionInverse), static_cast<uint32_t>(-(int64_t)w));
 
     Z_Vector currentOffset;
     Z_Quaternion currentRotation;
     if (w == 0) {
-        const SkeletonRootTransform& root = RootWithStill(layer);
+        // The pose's evaluation has just worked out an unlocked root's
+        // transform.
+        const SkeletonRootTransform& root = RootWithStill(layer, !rootLocked);
         currentOffset = root.still.GetTranslation();
         currentRotation = root.stillRotation;
     } else {
         Z_Matrix current = RootTransform(layer);
-        current.Multiply(layer.loopMotion);
+        current.Multiply(*loopMotion);
         currentOffset = current.GetTranslation();
         current.GetQuaternion(currentRotation);
     }
@@ -617,6 +749,10 @@ void Skeleton::RootMotion(SkeletonLayer& layer, const Z_Vector& previousOffset, 
             root.motionKnown = true;
         }
         layer.motionRotation = root.motionTurn;
+        if (isPrimaryLayer && w == 0 && previousVersion == root.version) {
+            root.stillMotionKnown = true;
+            root.stillMotionVersion = root.version;
+        }
     } else {
         Z_Vector start, end;
         Z_Quaternion startRotation, endRotation;
@@ -683,6 +819,7 @@ void Skeleton::SetPosition(float x, uint32_t evaluateRoot)
         EvaluateBone(primary.clip, Z_ClampUnit(x), 0, position, rotation);
         primary.rootOffset = display.rootOffset = position;
         primary.rootRotation = display.rootRotation = rotation;
+        primaryRootCurrent = false;
     }
 }
 

@@ -41,13 +41,13 @@ struct SkeletonLayer
     // The evaluated local transform of bone 0.
     Z_Vector rootOffset;
     Z_Quaternion rootRotation;
-    // The clip's whole-pass root transform and its inverse.
-    Z_Matrix clipMotion;
-    Z_Matrix clipMotionInverse;
-    // Root motion of the last update, and clipMotion to the power of its wraps.
+    // The clip's whole-pass root transform and its inverse, the bound
+    // data's own (none, standing for the identity, before a clip is chosen).
+    const Z_Matrix* clipMotion = nullptr;
+    const Z_Matrix* clipMotionInverse = nullptr;
+    // Root motion of the last update.
     Z_Vector motionOffset;
     Z_Quaternion motionRotation;
-    Z_Matrix loopMotion;
     // Sum of motionOffset since the clip was selected.
     Z_Vector accumulatedOffset;
     float lastPosition = 0.0f;
@@ -94,6 +94,14 @@ struct SkeletonRootTransform
     uint32_t loopCount = 0;
     Z_Matrix loopBase;
     Z_Matrix loopPower;
+    // Counts the matrix's changes: the same count, the same matrix.
+    uint32_t version = 0;
+    // The layer's root motion was last worked out for a step without a wrap
+    // in which the matrix stayed at this version: a later such step from
+    // and to the same version moves the same (the motion is read from the
+    // matrix alone).
+    bool stillMotionKnown = false;
+    uint32_t stillMotionVersion = 0;
 };
 
 class Skeleton
@@ -179,6 +187,9 @@ public:
         FinishPose();
         return primaryMatrices.empty() ? nullptr : primaryMatrices.data();
     }
+    // One bone of those matrices: working out, of the bones below the roots
+    // still to be worked out, only it and those above it.
+    const Z_Matrix& GetPrimaryBoneMatrix(uint32_t bone) const;
     int32_t GetPrimaryClip() const { return primary.clip; }
     int32_t GetDisplayClip() const { return display.clip; }
     const SkeletonLayer& GetPrimaryLayer() const { return primary; }
@@ -209,18 +220,26 @@ private:
     void Snapshot(int32_t clip, float x);
     // The motion from the root pose before the update (its transform's
     // translation and rotation) to the layer's present one.
-    void RootMotion(SkeletonLayer& layer, const Z_Vector& previousOffset, const Z_Quaternion& previousRotation);
+    // previousVersion: the root transform's version the previous pose was
+    // read from.
+    void RootMotion(SkeletonLayer& layer, const Z_Vector& previousOffset, const Z_Quaternion& previousRotation,
+                    uint32_t previousVersion);
     // The layer's root transform (rootRotation and rootOffset as a matrix):
     // worked out again only when either changed since the last time, so an
     // update that evaluates the root and takes its motion works it out once.
     const Z_Matrix& RootTransform(const SkeletonLayer& layer);
     // The same, with its rotation / its product with the identity worked out.
     SkeletonRootTransform& RootWithRotation(const SkeletonLayer& layer);
-    SkeletonRootTransform& RootWithStill(const SkeletonLayer& layer);
+    // transformCurrent: the caller has just worked the transform out from
+    // the layer's present root.
+    SkeletonRootTransform& RootWithStill(const SkeletonLayer& layer, bool transformCurrent = false);
     void SyncDisplay();
     // Works out the bones below the roots of the last full primary
     // evaluation, if they are still to be worked out.
     void FinishPose() const;
+    // One bone below the roots of that evaluation, its parent worked out.
+    void FinishDeferredBone(uint32_t i) const;
+    static constexpr uint32_t kMaxChain = 64;
     // The root bone of a clip at its start and at its end (from a zero
     // offset and no turn), worked out once for the clip last asked for.
     void RootEnds(int32_t clip, Z_Vector& start, Z_Quaternion& startRotation, Z_Vector& end,
@@ -250,8 +269,15 @@ private:
         float x = 0.0f;
         float blendFactor = 0.0f;
         std::vector<Z_Matrix> roots;
+        // Some bones were worked out alone since the evaluation: those whose
+        // deferredDone entry holds deferredStamp.
+        bool someDone = false;
     };
     mutable DeferredPose deferred;
+    // Never set back (not even by binding again), so that no entry left from
+    // an earlier evaluation can hold the present stamp.
+    mutable uint32_t deferredStamp = 0;
+    mutable std::vector<uint32_t> deferredDone;
     // Every bone's parent comes before it: the bones below the roots can be
     // worked out later, in order, from the roots alone.
     bool parentsFirst = false;
@@ -261,6 +287,14 @@ private:
     // primary layer onto the display one does not copy them too.
     SkeletonRootTransform primaryRoot;
     SkeletonRootTransform displayRoot;
+    // primaryRoot was worked out from the primary layer's present root: a
+    // primary step or clip change leaves it so (its pose's evaluation and
+    // root motion work it out), and only they, setting the position with
+    // the root evaluated and unbinding change that root.
+    bool primaryRootCurrent = false;
+    // The rotation read from the root transform's matrix, worked out if
+    // still unknown.
+    void KnowMatrixRotation(SkeletonRootTransform& root);
     uint32_t blendEnabled = 0;
     int32_t blendSourceClip = -1;
     float blendSourcePosition = 0.0f;  // where Snapshot took the source clip
@@ -268,6 +302,21 @@ private:
     uint32_t blendKeep = 0;
     std::vector<Z_Vector> blendFromPositions;
     std::vector<Z_Quaternion> blendFromRotations;
+    // The primary layer's root bone as last evaluated without a blend: its
+    // clip and position, and whether the clip's root track gives the same
+    // bone wherever it is read (no keys to search, or one finite position
+    // in every key and no rotation keys).
+    struct RootEvaluation
+    {
+        bool known = false;
+        bool constant = false;
+        int32_t clip = -1;
+        float x = 0.0f;
+        Z_Vector position;
+        Z_Quaternion rotation;
+    };
+    RootEvaluation rootEvaluation;
+    bool RootTrackConstant(int32_t clip) const;
     int32_t rootEndsClip = -1;
     Z_Vector rootStart;
     Z_Vector rootEnd;

@@ -697,14 +697,22 @@ void Z_String::GetExtension(Z_String& out) const {
 }
 
 void Z_String::GetFileName(Z_String& out, bool withExtension) const {
-    std::u16string text = TextOf(*this);
-    int32_t sep = LastSeparator(text.c_str(), static_cast<uint32_t>(text.size()));
-    std::u16string name = text.substr(static_cast<size_t>(sep + 1));
+    // Read in place: the name is the text after the last separator (up to
+    // its last point without the extension), copied into out once (Assign
+    // copies first when out is this string).
+    const char16_t* text = GetWide() != nullptr ? GetWide() : u"";
+    const uint32_t n = GetWide() != nullptr ? GetLength() : 0;
+    const uint32_t first = static_cast<uint32_t>(LastSeparator(text, n) + 1);
+    uint32_t last = n;
     if (!withExtension) {
-        size_t point = name.rfind(u'.');
-        if (point != std::u16string::npos) name.resize(point);
+        for (uint32_t i = n; i > first; --i) {
+            if (text[i - 1] == u'.') {
+                last = i - 1;
+                break;
+            }
+        }
     }
-    AssignText(out, name);
+    out.Assign(text + first, last - first);
 }
 
 void Z_String::GetDirectory(Z_String& out, bool withBackslash) const {

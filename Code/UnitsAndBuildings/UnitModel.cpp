@@ -115,7 +115,7 @@ void UnitModel::GetSimulatedBoneMatrix(const Model* m, uint32_t bone, Z_Matrix* 
 {
     const Skeleton* skeleton = m != nullptr ? m->GetSkeleton() : nullptr;
     if (skeleton != nullptr && bone < skeleton->GetBoneCount())
-        *out = skeleton->GetPrimaryBoneMatrices()[bone];
+        *out = skeleton->GetPrimaryBoneMatrix(bone);
     else
         out->SetIdentity();
 }

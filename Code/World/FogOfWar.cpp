@@ -95,6 +95,8 @@ void SightOffsetTable::Build(uint32_t stride, uint32_t rows)
             e.m_Parent2 = ax > ay ? GridIndex(o.dx + sx, o.dy) : GridIndex(o.dx, o.dy + sy);
         }
         e.m_MapOffset = o.dx + o.dy * static_cast<int32_t>(stride);
+        e.m_Row = o.dy + kMaxRadius;
+        e.m_Column = o.dx + kMaxRadius;
         m_Entries.push_back(e);
     }
     for (float& f : m_Slopes)
@@ -133,6 +135,7 @@ int32_t FogOfWar::Init(SightOffsetTable* table)
         s.m_Visible[p].assign(s.m_Words, 0u);
         s.m_Recomputed[p] = 0;
     }
+    s.m_RevealMemos.assign(kRevealMemos, RevealMemo());
     s.m_Current.assign(s.m_CellCount, 0);
     s.m_Work.assign(s.m_CellCount, 0);
     s.m_Heights.resize(s.m_CellCount);
@@ -167,6 +170,7 @@ void FogOfWar::Free()
     std::vector<uint8_t>().swap(s.m_Current);
     std::vector<uint8_t>().swap(s.m_Work);
     std::vector<float>().swap(s.m_Heights);
+    std::vector<RevealMemo>().swap(s.m_RevealMemos);
     s.m_Viewers.clear();
     s.m_pTable = nullptr;
     s.m_pTerrain = nullptr;
@@ -256,6 +260,7 @@ struct RevealSweep
     const float* heights;
     const uint32_t* marks;
     uint32_t markBits;
+    uint64_t* rows;
     uint32_t* bitmap;
     uint32_t v;
     float vx, vy, maxX, maxY;
@@ -267,13 +272,15 @@ struct RevealSweep
 // clears the lesser of its parents' slopes within the radius. Inside: the
 // whole square of the reach lies on the map (no entry needs the edge test).
 // RaiseMarked: marked vertices stand 10 higher.
-template <bool Inside, bool RaiseMarked>
+// IntoRows: the bits go to the window's rows, else straight to the bitmap.
+template <bool Inside, bool RaiseMarked, bool IntoRows>
 void SweepReveal(const RevealSweep& w)
 {
     const SightOffsetTable::Entry* const entries = w.entries;
     float* const slopes = w.slopes;
     const float* const heights = w.heights;
     const uint32_t* const marks = w.marks;
+    uint64_t* const rows = w.rows;
     uint32_t* const bitmap = w.bitmap;
     const uint32_t end = w.end, markBits = w.markBits, v = w.v;
     const float vx = w.vx, vy = w.vy, maxX = w.maxX, maxY = w.maxY;
@@ -306,8 +313,62 @@ void SweepReveal(const RevealSweep& w)
         // is set without a branch (the outcome changes from cell to cell).
         const float least = s1 < s2 ? s1 : s2;
         const uint32_t seen = static_cast<uint32_t>(d2 <= r2) & static_cast<uint32_t>(top >= least);
-        bitmap[cell >> 5] |= seen << (cell & 31u);
+        if constexpr (IntoRows)
+            rows[e.m_Row] |= static_cast<uint64_t>(seen) << e.m_Column;
+        else
+            bitmap[cell >> 5] |= seen << (cell & 31u);
     }
+}
+
+// Sets in the bitmap the cells of a reveal's window rows (bit c of row r is
+// the cell c - 20 columns and r - 20 rows from the vertex v). A set bit is
+// always a cell on the map: a row's bits left of the map's first cell are
+// clear, and no word past the map is written.
+void FlushRevealRows(const uint64_t* rows, int32_t reach, uint32_t v, uint32_t stride, uint32_t* bitmap)
+{
+    constexpr int32_t kMid = SightOffsetTable::kMaxRadius;
+    for (int32_t r = kMid - reach; r <= kMid + reach; ++r) {
+        uint64_t b = rows[r];
+        if (b == 0)
+            continue;
+        int64_t base = static_cast<int64_t>(v) + static_cast<int64_t>(r - kMid) * stride - kMid;
+        if (base < 0) {
+            b = -base >= 64 ? 0 : b >> -base;
+            base = 0;
+        }
+        const uint32_t off = static_cast<uint32_t>(base) & 31u;
+        const size_t word = static_cast<size_t>(base) >> 5;
+        const uint64_t low = b << off;
+        const uint64_t high = off != 0 ? b >> (64 - off) : 0;
+        if (static_cast<uint32_t>(low) != 0)
+            bitmap[word] |= static_cast<uint32_t>(low);
+        if ((low >> 32) != 0)
+            bitmap[word + 1] |= static_cast<uint32_t>(low >> 32);
+        if (high != 0)
+            bitmap[word + 2] |= static_cast<uint32_t>(high);
+    }
+}
+
+// Calls visit with the index of every mark word holding a cell of the
+// square of the reach around v (on the map), row by row.
+template <class Visit>
+void VisitMarkWords(uint32_t v, int32_t reach, uint32_t stride, uint32_t markBits, Visit visit)
+{
+    for (int32_t dy = -reach; dy <= reach; ++dy) {
+        const int64_t centre = static_cast<int64_t>(v) + static_cast<int64_t>(dy) * stride;
+        const int64_t lo = centre - reach < 0 ? 0 : centre - reach;
+        const int64_t hi = centre + reach >= static_cast<int64_t>(markBits) ? static_cast<int64_t>(markBits) - 1
+                                                                             : centre + reach;
+        for (int64_t w = lo >> 5; lo <= hi && w <= (hi >> 5); ++w)
+            visit(static_cast<uint32_t>(w));
+    }
+}
+
+uint32_t FloatBits(float f)
+{
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof(u));
+    return u;
 }
 
 }  // namespace
@@ -362,12 +423,73 @@ void FogOfWar::Reveal(SightedObject* viewer, uint32_t* bitmap, int32_t forced)
     const int32_t reach = cells < 0 ? 0 : cells;
     const bool inside = static_cast<int32_t>(vi) >= reach && static_cast<int32_t>(vj) >= reach &&
                         vi + static_cast<uint32_t>(reach) <= W && vj + static_cast<uint32_t>(reach) <= H;
-    const RevealSweep sweep{entries, end, slopes, heights, marks, markBits, bitmap, v, vx, vy, maxX, maxY,
-                            p.x, p.y, r2, eye};
+
+    // The same values as the viewer's last reveal (and, where marked
+    // vertices stand higher, the same marks around it) set the same bits.
+    RevealMemo* memo = nullptr;
+    if (!s.m_RevealMemos.empty()) {
+        const uint32_t key = (static_cast<uint32_t>(viewer->GetHandle()) | (classId & 0x7FFFu) << 16 |
+                              (forced ? 0x80000000u : 0u)) *
+                             2654435761u;
+        memo = &s.m_RevealMemos[key >> 22];
+    }
+    static_assert(kRevealMemos == 1024u, "the memo slot is the key's top ten bits");
+    const uint32_t pxBits = FloatBits(p.x), pyBits = FloatBits(p.y), r2Bits = FloatBits(r2), eyeBits = FloatBits(eye);
+    const bool sameValues = memo != nullptr && memo->known && memo->vertex == v && memo->end == end &&
+                            memo->reach == reach && memo->raiseMarked == raiseMarked && memo->markBits == markBits &&
+                            memo->px == pxBits && memo->py == pyBits && memo->r2 == r2Bits && memo->eye == eyeBits;
+    if (sameValues && memo->rowsKnown) {
+        bool same = true;
+        if (raiseMarked) {
+            uint32_t i = 0;
+            VisitMarkWords(v, reach, stride, markBits, [&](uint32_t w) { same = same && memo->marks[i++] == marks[w]; });
+        }
+        if (same) {
+            FlushRevealRows(memo->rows, reach, v, stride, bitmap);
+            return;
+        }
+    }
+
+    RevealSweep sweep{entries, end, slopes, heights, marks, markBits, nullptr, bitmap, v, vx, vy, maxX, maxY,
+                      p.x, p.y, r2, eye};
+    if (!sameValues) {
+        // A viewer seen elsewhere last time (most often one on the move):
+        // its values are kept, its bits go straight to the bitmap.
+        if (inside)
+            raiseMarked ? SweepReveal<true, true, false>(sweep) : SweepReveal<true, false, false>(sweep);
+        else
+            raiseMarked ? SweepReveal<false, true, false>(sweep) : SweepReveal<false, false, false>(sweep);
+        if (memo == nullptr)
+            return;
+        memo->known = true;
+        memo->rowsKnown = false;
+        memo->vertex = v;
+        memo->end = end;
+        memo->reach = reach;
+        memo->raiseMarked = raiseMarked;
+        memo->markBits = markBits;
+        memo->px = pxBits;
+        memo->py = pyBits;
+        memo->r2 = r2Bits;
+        memo->eye = eyeBits;
+        return;
+    }
+
+    // A viewer revealing again from the same values: its rows and the marks
+    // they were made with are kept for the reveals to come.
+    uint64_t* rows = memo->rows;
+    for (int32_t r = SightOffsetTable::kMaxRadius - reach; r <= SightOffsetTable::kMaxRadius + reach; ++r)
+        rows[r] = 0;
+    sweep.rows = rows;
     if (inside)
-        raiseMarked ? SweepReveal<true, true>(sweep) : SweepReveal<true, false>(sweep);
+        raiseMarked ? SweepReveal<true, true, true>(sweep) : SweepReveal<true, false, true>(sweep);
     else
-        raiseMarked ? SweepReveal<false, true>(sweep) : SweepReveal<false, false>(sweep);
+        raiseMarked ? SweepReveal<false, true, true>(sweep) : SweepReveal<false, false, true>(sweep);
+    FlushRevealRows(rows, reach, v, stride, bitmap);
+    memo->rowsKnown = true;
+    uint32_t count = 0;
+    if (raiseMarked)
+        VisitMarkWords(v, reach, stride, markBits, [&](uint32_t w) { memo->marks[count++] = marks[w]; });
 }
 
 // --- Per turn ------------------------------------------------------------------------

@@ -43,6 +43,8 @@ public:
         int32_t m_Parent1;   // grid indices of the parents
         int32_t m_Parent2;
         int32_t m_MapOffset; // column + row * stride
+        int32_t m_Row;       // row + 20: the row of the reveal's window
+        int32_t m_Column;    // column + 20: the bit in that row
     };
 
     // Builds the entries for a map of the given vertex stride and rows.
@@ -184,6 +186,24 @@ private:
     static void RecomputeUnitSight(int32_t player);
     static void RecomputePlayer(int32_t player);
     static int32_t CornerVisible(const uint32_t* map, uint32_t c, uint32_t r);
+
+    // A viewer's last reveal: everything its sweep read (the vertex, the
+    // point, the squared radius, the reach, the eye height, whether marked
+    // vertices stand higher and then the mark words around it) and, once it
+    // revealed twice from the same values, the bits it set, one row of the
+    // reach's window a word. A reveal from the same values sets the same
+    // bits without sweeping again; a moving viewer keeps only its values.
+    struct RevealMemo {
+        bool known = false;      // the values
+        bool rowsKnown = false;  // the rows and the marks, for those values
+        bool raiseMarked = false;
+        uint32_t vertex = 0, end = 0, markBits = 0;
+        int32_t reach = 0;
+        uint32_t px = 0, py = 0, r2 = 0, eye = 0;  // the floats' bits
+        uint64_t rows[SightOffsetTable::kSide] = {};
+        uint32_t marks[SightOffsetTable::kSide * 3] = {};
+    };
+    static constexpr uint32_t kRevealMemos = 1024;
     static float Bilinear(float x, float y, const float corners[4], float fx, float fy);
 
     struct State {
@@ -211,6 +231,8 @@ private:
         };
         std::vector<Viewer> m_Viewers;
         uint32_t m_Recomputed[kPlayers] = {};
+        // Last reveals, by a hash of the viewer's class, handle and force.
+        std::vector<RevealMemo> m_RevealMemos;
     };
     static State s;
 };

@@ -86,8 +86,9 @@ child rider.mdl state 0 independent variants 0
 )";
 
 // A glider whose root walks without turning in one clip and walks and turns
-// in the other (its body bends too).
-enum StriderState { kGlide = 0, kSwerve = 1 };
+// in the other (its body bends too), and stands on one spot in a third (its
+// root keys all alike, a negative zero among them) while its body sways.
+enum StriderState { kGlide = 0, kSwerve = 1, kStand = 2 };
 const char kStrider[] = R"(model strider version 302 group 3
 bone Root - 0 0 0
 bone Body Root 0 0 1
@@ -101,6 +102,13 @@ key Root 0.5 pos 1 1 0 rot 0 0 1 60
 key Root 1 pos 1 2 0.25 rot 0 0 1 90
 key Body 0 rot 1 0 0 0
 key Body 1 rot 1 0 0 30
+clip Stand 1.25
+key Root 0 pos 0.25 0.5 -0
+key Root 0.4 pos 0.25 0.5 -0
+key Root 1 pos 0.25 0.5 -0
+key Body 0 rot 1 0 0 0
+key Body 0.5 rot 1 0 0 20
+key Body 1 rot 1 0 0 0
 mesh strider material strider.mat
 box -0.2 -0.2 0 0.2 0.2 1 bone Body
 skin
@@ -108,6 +116,8 @@ state Glide loop
 entry clip Glide
 state Swerve loop
 entry clip Swerve
+state Stand loop
+entry clip Stand
 )";
 
 bool WriteText(const std::string& text, const std::string& folder)
@@ -256,6 +266,41 @@ TEST_F(ModelTest, RefusedLoadsLeaveTheModelEmpty)
     EXPECT_EQ(m.GetStateIndex(), -1);
 }
 
+// A bare name is looked for in the system's folder, whether or not the
+// folder ends in a separator.
+TEST_F(ModelTest, NamesAreFoundInTheFolderWithOrWithoutItsSeparator)
+{
+    const uint32_t bones = [&] {
+        Model m;
+        EXPECT_EQ(LoadTrooper(m), 1);
+        return m.GetBoneCount();
+    }();
+    ASSERT_GT(bones, 0u);
+    struct Case
+    {
+        std::string folder;
+        std::string name;
+        int loads;
+    };
+    const Case cases[] = {
+        {sFolder + "/", "trooper.mdl", 1},
+        {sFolder + "\\", "trooper.mdl", 1},
+        {sFolder + "/missing", "trooper.mdl", 0},
+    };
+    for (const Case& c : cases) {
+        Z_Random a, b;
+        ModelSystem other;
+        ASSERT_EQ(other.Init(&a, &b, Z_String(c.folder.c_str()), 0), 1);
+        Model m;
+        ModelHandle h;
+        h.system = &other;
+        h.name = Z_String(c.name.c_str());
+        h.variant = 0;
+        EXPECT_EQ(m.Load(h), c.loads) << c.folder << " " << c.name;
+        EXPECT_EQ(m.GetBoneCount(), c.loads ? bones : 0u) << c.folder << " " << c.name;
+    }
+}
+
 TEST_F(ModelTest, EventsFireOncePerPassIncludingAtTheEnd)
 {
     Model m;
@@ -353,10 +398,14 @@ TEST_F(ModelTest, EachStepsRootMotionIsWhatAFreshModelWorksOut)
         float speed;
         uint32_t ms;
         int repeat;
+        float jump = -1.0f;  // set the position, root evaluated, before each step
     } steps[] = {
         {kGlide, 1.0f, 125, 10},   {kGlide, 1.0f, 2600, 1},   {kGlide, 1.0f, 2600, 1}, {kSwerve, 1.0f, 125, 9},
         {kSwerve, 1.0f, 1900, 2},  {kSwerve, -1.5f, 125, 8}, {kSwerve, -1.5f, 1900, 1}, {kGlide, -1.0f, 125, 3},
-        {kGlide, 1.0f, 125, 10},
+        {kGlide, 1.0f, 125, 10},   {kStand, 1.0f, 125, 12},  {kStand, 1.0f, 2600, 1}, {kStand, 1.0f, 125, 4},
+        {kStand, -1.0f, 125, 12},  {kStand, 0.0f, 125, 3},   {kGlide, 1.0f, 125, 4},  {kStand, 1.0f, 125, 6},
+        {kGlide, 1.0f, 125, 2, 0.3f}, {kGlide, 1.0f, 125, 3},   {kSwerve, 1.0f, 125, 2, 0.8f},
+        {kSwerve, 1.0f, 125, 3},
     };
     uint32_t t = 0, count = 0, turns = 0, wraps = 0;
     for (const Step& s : steps) {
@@ -365,6 +414,8 @@ TEST_F(ModelTest, EachStepsRootMotionIsWhatAFreshModelWorksOut)
                 m.ChangeAnimation(s.state, t, 1, 1);
             if (m.GetSpeed() != s.speed)
                 m.SetSpeed(s.speed, 1);
+            if (s.jump >= 0.0f)
+                m.SetAnimationPosition(s.jump, 1, 1, 0);
             const int32_t state = m.GetStateIndex(), entry = m.GetEntryIndex();
             const float position = m.GetAnimationPosition();
             uint32_t words[Model::kSimulationStateWords];
@@ -407,12 +458,19 @@ TEST_F(ModelTest, EachStepsRootMotionIsWhatAFreshModelWorksOut)
 // step, through roots-only steps, blended clip changes and drawn poses.
 TEST_F(ModelTest, BonesReadLateAreTheBonesReadAtOnce)
 {
-    Model eager, late;
+    // `partial` has one bone read after every step, its others only with
+    // the rest of the pose.
+    Model eager, late, partial;
     ASSERT_EQ(LoadNamed(eager, "strider.mdl"), 1);
     ASSERT_EQ(LoadNamed(late, "strider.mdl"), 1);
+    ASSERT_EQ(LoadNamed(partial, "strider.mdl"), 1);
     const uint32_t bones = eager.GetSkeleton()->GetBoneCount();
     ASSERT_GT(bones, 1u);
     auto same = [&](const char* what) {
+        EXPECT_EQ(std::memcmp(eager.GetSkeleton()->GetPrimaryBoneMatrices(),
+                              partial.GetSkeleton()->GetPrimaryBoneMatrices(), bones * sizeof(Z_Matrix)),
+                  0)
+            << what;
         EXPECT_EQ(std::memcmp(eager.GetSkeleton()->GetPrimaryBoneMatrices(),
                               late.GetSkeleton()->GetPrimaryBoneMatrices(), bones * sizeof(Z_Matrix)),
                   0)
@@ -422,15 +480,22 @@ TEST_F(ModelTest, BonesReadLateAreTheBonesReadAtOnce)
                   0)
             << what;
     };
-    // One step of both models; the eager one is read at once.
+    // One step of the models; the eager one is read at once.
+    uint32_t partialRead = 0;
     auto step = [&](auto&& action) {
         action(eager);
         eager.GetSkeleton()->GetPrimaryBoneMatrices();
         eager.GetSkeleton()->GetBoneMatrices();
         action(late);
+        action(partial);
+        const uint32_t b = (partialRead++ % 2) ? bones - 1 : bones / 2;
+        EXPECT_EQ(std::memcmp(&partial.GetSkeleton()->GetPrimaryBoneMatrix(b),
+                              &eager.GetSkeleton()->GetPrimaryBoneMatrices()[b], sizeof(Z_Matrix)),
+                  0)
+            << "bone " << b << " read alone";
     };
     uint32_t t = 0;
-    for (Model* m : {&eager, &late})
+    for (Model* m : {&eager, &late, &partial})
         m->SetBlending(1);
     step([&](Model& m) { m.ChangeAnimation(kSwerve, t, 0, 1); });
     t += 125;

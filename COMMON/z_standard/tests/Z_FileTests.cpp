@@ -372,6 +372,9 @@ TEST(Z_FilePathsTest, PathMethods) {
         EXPECT_EQ(Utf8(out), c.dir) << c.path;
         p.GetDirectory(out, true);
         EXPECT_EQ(Utf8(out), c.dirSlash) << c.path;
+        // A path may take its own name.
+        p.GetFileName(p, false);
+        EXPECT_EQ(Utf8(p), c.name) << c.path;
     }
 
     struct Edit {

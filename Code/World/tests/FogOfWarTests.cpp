@@ -6,6 +6,7 @@
 #include <memory>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "UnitsAndBuildings/Building.h"
 #include "Game/GameOptions.h"
@@ -148,6 +149,43 @@ TEST_F(FogOfWarTest, HighGroundAndSightBlockingVerticesHideWhatLiesBehind)
     for (int k = 0; k < 3; ++k)
         FogOfWar::Update();
     EXPECT_TRUE(Bit(FogOfWar::GetOwnSightMap(0), Cell(13, 15)));
+}
+
+TEST_F(FogOfWarTest, ARepeatedRevealSetsWhatAFreshOneSetsAndSeesAMarkPlacedSince)
+{
+    // Viewers in the middle, on an edge and in a corner (their windows cut
+    // by the map), each revealed, revealed again, and revealed once more
+    // after a sight-blocking vertex appeared two cells away.
+    const struct {
+        float x, y, radius;
+        uint32_t markI, markJ;
+    } cases[] = {{30.0f, 31.0f, 15.5f, 17, 15}, {1.2f, 62.5f, 12.0f, 2, 29}, {63.0f, 0.4f, 39.0f, 30, 2},
+                 {2.0f, 40.0f, 30.0f, 3, 20}};
+    for (const auto& c : cases) {
+        UnitManager::Reset();
+        Ground().ResizeMarks();
+        Unit* u = AddUnit(0, c.x, c.y, c.radius);
+        ASSERT_EQ(FogOfWar::Init(&gSightOffsetTable), 1);
+        auto reveal = [&](bool fresh, int32_t forced) {
+            if (fresh) {
+                FogOfWar::Free();
+                EXPECT_EQ(FogOfWar::Init(&gSightOffsetTable), 1);
+            }
+            std::vector<uint32_t> map(FogOfWar::GetMapWords(), 0u);
+            FogOfWar::Reveal(u, map.data(), forced);
+            return map;
+        };
+        for (int32_t forced : {0, 1}) {
+            const std::vector<uint32_t> first = reveal(true, forced);
+            EXPECT_EQ(reveal(false, forced), first) << c.x << "," << c.y << " forced " << forced;
+            EXPECT_EQ(reveal(false, forced), first);
+        }
+        const std::vector<uint32_t> before = reveal(false, 0);
+        Ground().MarkVertex(Cell(c.markI, c.markJ));
+        const std::vector<uint32_t> after = reveal(false, 0);
+        EXPECT_NE(after, before) << c.x << "," << c.y;
+        EXPECT_EQ(after, reveal(true, 0)) << c.x << "," << c.y;
+    }
 }
 
 TEST_F(FogOfWarTest, ABuildingsEyeStandsThreeUnitsAboveAUnitsOnTheSameGround)
