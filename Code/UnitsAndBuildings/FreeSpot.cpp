@@ -719,15 +719,21 @@ constexpr double kSureRasterCell = 0.5;
 constexpr uint32_t kSureRasters = 4;
 constexpr uint32_t kSureRasterEntries = 2 * UNIT_POOL_CAPACITY;
 constexpr uint32_t kSureRasterListed = 4;
-// A search without a patch makes one after testing this many spots.
+// A search without a patch makes one after testing this many spots, most
+// of them settled by bodies that surely stand in them, when another such
+// search lay near it a short while before (searches alone in a place, or
+// among structures, seldom repay a patch).
 constexpr int32_t kSpotsBeforeRaster = 32;
+constexpr float kRasterHotDistance = 16.0f;
+constexpr uint32_t kRasterHotSearches = 64;
 // A patch is made again once this many of its bodies were found changed,
 // or this many spots tested with it not settled by it.
 constexpr uint32_t kRasterChangesBeforeRemake = 32;
 constexpr uint32_t kRasterMissesBeforeRemake = 4096;
 // With a patch, the spots it does not settle that a search tests each on
-// its own before it takes its blockers.
-constexpr int32_t kMissesBeforeBlockers = 32;
+// its own before it takes its blockers: this many, and one more for every
+// eight it settled.
+constexpr int32_t kMissesBeforeBlockers = 4;
 // How far beyond a cell's edges its corners are taken, against the
 // rounding of the cell a near place falls in.
 constexpr double kRasterCellSlack = 1.0e-6;
@@ -1009,6 +1015,24 @@ struct SpotSureRasters
 {
     uint32_t searches = 0;
     SpotSureRaster patches[kSureRasters];
+    // The centre of the last search that went far without a patch.
+    bool hot = false;
+    float hotX = 0.0f, hotY = 0.0f;
+    uint32_t hotSearch = 0;
+
+    // Whether the search around the centre, gone far without a patch,
+    // should make one.
+    bool Repays(const Z_Vector& centre)
+    {
+        const bool near = hot && searches - hotSearch <= kRasterHotSearches &&
+                          std::fabs(centre.x - hotX) <= kRasterHotDistance &&
+                          std::fabs(centre.y - hotY) <= kRasterHotDistance;
+        hot = !near;
+        hotX = centre.x;
+        hotY = centre.y;
+        hotSearch = searches;
+        return near;
+    }
 
     uint32_t NextSearch()
     {
@@ -1405,6 +1429,7 @@ int32_t SpiralSearch(const Z_Vector& centre, float radius, Z_Vector* out, float 
     SpotSureRaster* patch = nullptr;
     uint32_t search = 0;
     int32_t unpatched = 0;  // spots tested with the patch that it did not settle
+    int32_t settled = 0;    // spots that a body surely stands in
     uint16_t ignored[4] = {kNoIgnoredUnit, kNoIgnoredUnit, kNoIgnoredUnit, kNoIgnoredUnit};
     const bool crowd = kCrowd && !shared && gUnitProximity.IsInitialised() &&
                        gGoalMarkerProximity.IsInitialised() && UnitManager::GetUnit(0) != nullptr;
@@ -1445,7 +1470,8 @@ int32_t SpiralSearch(const Z_Vector& centre, float radius, Z_Vector* out, float 
         double nearX = 0.0, nearY = 0.0;
         const bool near = NearSpot(angle, sine, cosine, sines.startKnown && (tested == 1 || sines.stepKnown), bounded,
                                    ring, centre, &nearX, &nearY);
-        if (crowd && patch == nullptr && failed == kSpotsBeforeRaster && SpotSureRaster::Fits(farthest)) {
+        if (crowd && patch == nullptr && failed == kSpotsBeforeRaster && settled >= kSpotsBeforeRaster * 3 / 4 &&
+            SpotSureRaster::Fits(farthest) && sSureRasters.Repays(centre)) {
             patch = sSureRasters.Make(centre, radius);
             if (patch->Holds(centre, farthest, radius))
                 patch->BeginSearch(search, ignored);
@@ -1457,8 +1483,10 @@ int32_t SpiralSearch(const Z_Vector& centre, float radius, Z_Vector* out, float 
         if (patch != nullptr && !patched)
             ++unpatched;
         if (!patched &&
-            (blockersReach < 0.0f ? (patch != nullptr ? unpatched > kMissesBeforeBlockers : failed >= kSpotsBeforeBlockers)
-                                  : ring > blockersReach) &&
+            (blockersReach < 0.0f
+                 ? (patch != nullptr ? unpatched > kMissesBeforeBlockers + (failed - unpatched) / 8
+                                     : failed >= kSpotsBeforeBlockers)
+                 : ring > blockersReach) &&
             gUnitProximity.IsInitialised() && gGoalMarkerProximity.IsInitialised()) {
             if (shared) {
                 blockersReach = farthest;
@@ -1479,6 +1507,7 @@ int32_t SpiralSearch(const Z_Vector& centre, float radius, Z_Vector* out, float 
             lastAngle = angle;
             lastRing = ring;
             outOwed = true;
+            ++settled;
         } else {
             outOwed = false;
             SpotOnRing(angle, ring, centre, out);
