@@ -721,11 +721,13 @@ constexpr uint32_t kSureRasterEntries = 2 * UNIT_POOL_CAPACITY;
 constexpr uint32_t kSureRasterListed = 4;
 // A search without a patch makes one after testing this many spots, most
 // of them settled by bodies that surely stand in them, when another such
-// search lay near it a short while before (searches alone in a place, or
+// search lay near it a short while before, and as many before that, each
+// near the one after it (searches alone in a place, a few together, or
 // among structures, seldom repay a patch).
 constexpr int32_t kSpotsBeforeRaster = 32;
 constexpr float kRasterHotDistance = 16.0f;
 constexpr uint32_t kRasterHotSearches = 64;
+constexpr uint32_t kRasterHotRepeats = 4;
 // A patch is made again once this many of its bodies were found changed,
 // or this many spots tested with it not settled by it.
 constexpr uint32_t kRasterChangesBeforeRemake = 32;
@@ -1019,6 +1021,7 @@ struct SpotSureRasters
     bool hot = false;
     float hotX = 0.0f, hotY = 0.0f;
     uint32_t hotSearch = 0;
+    uint32_t hotRun = 0;  // such searches in a row, each near the last
 
     // Whether the search around the centre, gone far without a patch,
     // should make one.
@@ -1027,11 +1030,15 @@ struct SpotSureRasters
         const bool near = hot && searches - hotSearch <= kRasterHotSearches &&
                           std::fabs(centre.x - hotX) <= kRasterHotDistance &&
                           std::fabs(centre.y - hotY) <= kRasterHotDistance;
-        hot = !near;
+        hotRun = near ? hotRun + 1 : 0;
+        const bool repays = hotRun >= kRasterHotRepeats;
+        if (repays)
+            hotRun = 0;
+        hot = !repays;
         hotX = centre.x;
         hotY = centre.y;
         hotSearch = searches;
-        return near;
+        return repays;
     }
 
     uint32_t NextSearch()
