@@ -721,13 +721,13 @@ constexpr uint32_t kSureRasterEntries = 2 * UNIT_POOL_CAPACITY;
 constexpr uint32_t kSureRasterListed = 4;
 // A search without a patch makes one after testing this many spots, most
 // of them settled by bodies that surely stand in them, when another such
-// search lay near it a short while before, and as many before that, each
+// search lay near it a short while before, and seven before that, each
 // near the one after it (searches alone in a place, a few together, or
 // among structures, seldom repay a patch).
 constexpr int32_t kSpotsBeforeRaster = 32;
 constexpr float kRasterHotDistance = 16.0f;
 constexpr uint32_t kRasterHotSearches = 64;
-constexpr uint32_t kRasterHotRepeats = 4;
+constexpr uint32_t kRasterHotRepeats = 8;
 // A patch is made again once this many of its bodies were found changed,
 // or this many spots tested with it not settled by it.
 constexpr uint32_t kRasterChangesBeforeRemake = 32;
