@@ -697,6 +697,390 @@ struct SharedSpotBlockers
 
 SharedSpotBlockers sShared;
 
+// The bodies that surely stand in the spots of one radius over a patch of
+// the map, kept from one ring search to the next for callers that search
+// many times in one crowd (FindFreeSpotInCrowd). The patch is a grid of
+// square cells. A cell names a body (unit or goal marker) that surely
+// stands in a spot of the radius whose near place (see NearSpot) lies
+// anywhere in the cell, as EntrySurelyBlocks decides it for the body as it
+// was when the patch was made: within its reach of every corner, and the
+// cell within one of its sure ranges on each axis. A cell that names none
+// lists a few bodies whose sure shape meets it, which the near place is
+// tested against as EntrySurelyBlocks tests it. Bodies move, leave and
+// change their orders between searches, so a search takes a body only once
+// it finds it as it was (standing, at the same place, of the same size,
+// filed in the same slot under the same keys) and not one the search
+// ignores; every other spot is tested as usual. A patch is made by a
+// search that has tested many spots, and made again once many of its
+// bodies were found changed or many spots tested with it were not settled
+// by it.
+constexpr uint32_t kSureRasterSide = 128;
+constexpr double kSureRasterCell = 0.5;
+constexpr uint32_t kSureRasters = 4;
+constexpr uint32_t kSureRasterEntries = 2 * UNIT_POOL_CAPACITY;
+constexpr uint32_t kSureRasterListed = 4;
+// A search without a patch makes one after testing this many spots, most
+// of them settled by bodies that surely stand in them, when another such
+// search lay near it a short while before, and seven before that, each
+// near the one after it (searches alone in a place, a few together, or
+// among structures, seldom repay a patch).
+constexpr int32_t kSpotsBeforeRaster = 32;
+constexpr float kRasterHotDistance = 16.0f;
+constexpr uint32_t kRasterHotSearches = 64;
+constexpr uint32_t kRasterHotRepeats = 8;
+// A patch is made again once this many of its bodies were found changed,
+// or this many spots tested with it not settled by it.
+constexpr uint32_t kRasterChangesBeforeRemake = 32;
+constexpr uint32_t kRasterMissesBeforeRemake = 4096;
+// With a patch, the spots it does not settle that a search tests each on
+// its own before it takes its blockers: this many, and one more for every
+// eight it settled.
+constexpr int32_t kMissesBeforeBlockers = 4;
+// How far beyond a cell's edges its corners are taken, against the
+// rounding of the cell a near place falls in.
+constexpr double kRasterCellSlack = 1.0e-6;
+
+struct SureRasterEntry
+{
+    float x, y, body;
+    uint16_t id, slot;
+    uint16_t keys[4];
+    bool marker;
+    // Where the body surely stands (see SureShape): within the square root
+    // of reach of it and in one of the ranges on each axis.
+    double reach;
+    double rx[4], ry[4];
+};
+
+struct SpotSureRaster
+{
+    bool made = false;
+    float radius = 0.0f;
+    // The quanta of the unit index and of the goal markers' index.
+    float quantum = 0.0f, markerQuantum = 0.0f;
+    double x0 = 0.0, y0 = 0.0;  // the patch's low corner
+    const Unit* pool = nullptr;
+    uint32_t count = 0;
+    uint32_t changes = 0, misses = 0;
+    uint32_t lastUse = 0;
+    // Per entry, the search that last checked it (checkedOf) and whether it
+    // serves that search (found as it was and not ignored); a body found
+    // changed stays so (changed) and is not checked again.
+    uint32_t checkedOf[kSureRasterEntries];
+    bool checkedGood[kSureRasterEntries];
+    bool changed[kSureRasterEntries];
+    // Per unit, the entries of its body and of its goal marker.
+    uint16_t entryOfBody[UNIT_POOL_CAPACITY];
+    uint16_t entryOfMarker[UNIT_POOL_CAPACITY];
+    uint16_t cells[kSureRasterSide * kSureRasterSide];
+    uint16_t listed[kSureRasterSide * kSureRasterSide][kSureRasterListed];
+    SureRasterEntry entries[kSureRasterEntries];
+
+    // Whether a search around the centre out to `outer` tests its spots
+    // within the patch.
+    bool Holds(const Z_Vector& centre, float outer, float r) const
+    {
+        if (!made || r != radius || quantum != gUnitProximity.GetQuantum() ||
+            markerQuantum != gGoalMarkerProximity.GetQuantum() || pool == nullptr || pool != UnitManager::GetUnit(0))
+            return false;
+        const double side = kSureRasterSide * kSureRasterCell;
+        const double span = std::fabs(static_cast<double>(outer)) + 1.0;
+        return centre.x - span >= x0 && centre.x + span < x0 + side && centre.y - span >= y0 &&
+               centre.y + span < y0 + side;
+    }
+
+    // Whether a patch made around a centre holds the searches around it
+    // out to `outer`.
+    static bool Fits(float outer)
+    {
+        return std::fabs(static_cast<double>(outer)) + 1.0 < 0.5 * kSureRasterSide * kSureRasterCell - kSureRasterCell;
+    }
+
+    // `half` is SureHalfRange of the radius and the index's quantum.
+    void Add(const GameObject& body, const Unit& unit, uint32_t id, uint16_t slot, const ProximityIndex& index,
+             bool marker, double half)
+    {
+        if (count >= kSureRasterEntries || id >= UNIT_POOL_CAPACITY)
+            return;
+        const uint16_t s = slot & 0xFFFEu;
+        const ProximityIndex::Node* nx = index.GetNodes(0);
+        const ProximityIndex::Node* ny = index.GetNodes(1);
+        SureRasterEntry& e = entries[count];
+        e.x = body.m_Position.x;
+        e.y = body.m_Position.y;
+        e.body = SpotBodyRadius(&unit);
+        e.id = static_cast<uint16_t>(id);
+        e.slot = s;
+        e.keys[0] = nx[s].m_Key;
+        e.keys[1] = nx[s + 1].m_Key;
+        e.keys[2] = ny[s].m_Key;
+        e.keys[3] = ny[s + 1].m_Key;
+        e.marker = marker;
+        const double reach = static_cast<double>(e.body + radius) - 2.0 * kNearSpotSlack;
+        e.reach = reach > 0.0 ? reach * reach : -1.0;
+        const double q = index.GetQuantum();
+        SureEdgeRanges(e.keys[0], e.keys[1], q, half, e.rx);
+        SureEdgeRanges(e.keys[2], e.keys[3], q, half, e.ry);
+        checkedOf[count] = 0;
+        changed[count] = false;
+        (marker ? entryOfMarker : entryOfBody)[id] = static_cast<uint16_t>(count);
+        ++count;
+    }
+
+    // Names entry e in every cell wholly within where its body surely
+    // stands and no other is named yet, and lists it in the cells its sure
+    // shape meets otherwise.
+    void Stamp(uint16_t e)
+    {
+        const SureRasterEntry& b = entries[e];
+        if (!(b.reach > 0.0) || !std::isfinite(b.x) || !std::isfinite(b.y))
+            return;
+        const double reach = std::sqrt(b.reach);
+        const double c0 = std::floor((b.x - reach - x0) / kSureRasterCell);
+        const double c1 = std::floor((b.x + reach - x0) / kSureRasterCell);
+        const double r0 = std::floor((b.y - reach - y0) / kSureRasterCell);
+        const double r1 = std::floor((b.y + reach - y0) / kSureRasterCell);
+        const double last = kSureRasterSide - 1;
+        if (c1 < 0.0 || r1 < 0.0 || c0 > last || r0 > last)
+            return;
+        const uint32_t cx0 = static_cast<uint32_t>(c0 > 0.0 ? c0 : 0.0);
+        const uint32_t cx1 = static_cast<uint32_t>(c1 < last ? c1 : last);
+        const uint32_t cy0 = static_cast<uint32_t>(r0 > 0.0 ? r0 : 0.0);
+        const uint32_t cy1 = static_cast<uint32_t>(r1 < last ? r1 : last);
+        const auto within = [](const double* range, double lo, double hi) {
+            return (lo >= range[0] && hi <= range[1]) || (lo >= range[2] && hi <= range[3]);
+        };
+        const auto meets = [](const double* range, double lo, double hi) {
+            return (hi >= range[0] && lo <= range[1]) || (hi >= range[2] && lo <= range[3]);
+        };
+        // The squares of the nearest and farthest distance from the body of
+        // the points of [lo, hi] on one axis.
+        const auto spread = [](double lo, double hi, double at, double* nearest, double* farthest) {
+            const double d0 = lo - at, d1 = hi - at;
+            const double s0 = d0 * d0, s1 = d1 * d1;
+            *farthest = s0 > s1 ? s0 : s1;
+            *nearest = lo <= at && at <= hi ? 0.0 : (s0 < s1 ? s0 : s1);
+        };
+        for (uint32_t cy = cy0; cy <= cy1; ++cy) {
+            const double lowY = y0 + cy * kSureRasterCell - kRasterCellSlack;
+            const double highY = y0 + (cy + 1) * kSureRasterCell + kRasterCellSlack;
+            if (!meets(b.ry, lowY, highY))
+                continue;
+            const bool wholeY = within(b.ry, lowY, highY);
+            double nearY, farY;
+            spread(lowY, highY, b.y, &nearY, &farY);
+            for (uint32_t cx = cx0; cx <= cx1; ++cx) {
+                const uint32_t c = cy * kSureRasterSide + cx;
+                if (cells[c] != kNoBlocker)
+                    continue;
+                const double lowX = x0 + cx * kSureRasterCell - kRasterCellSlack;
+                const double highX = x0 + (cx + 1) * kSureRasterCell + kRasterCellSlack;
+                double nearX, farX;
+                spread(lowX, highX, b.x, &nearX, &farX);
+                if (nearX + nearY > b.reach || !meets(b.rx, lowX, highX))
+                    continue;
+                if (wholeY && farX + farY <= b.reach && within(b.rx, lowX, highX)) {
+                    cells[c] = e;
+                    continue;
+                }
+                for (uint16_t& l : listed[c])
+                    if (l == kNoBlocker) {
+                        l = e;
+                        break;
+                    }
+            }
+        }
+    }
+
+    // Takes the bodies that stand now over the patch around the centre.
+    void Make(const Z_Vector& centre, float r)
+    {
+        made = true;
+        radius = r;
+        quantum = gUnitProximity.GetQuantum();
+        markerQuantum = gGoalMarkerProximity.GetQuantum();
+        count = 0;
+        changes = misses = 0;
+        const double side = kSureRasterSide * kSureRasterCell;
+        x0 = std::floor(centre.x / kSureRasterCell) * kSureRasterCell - 0.5 * side;
+        y0 = std::floor(centre.y / kSureRasterCell) * kSureRasterCell - 0.5 * side;
+        for (uint16_t& cell : cells)
+            cell = kNoBlocker;
+        for (auto& list : listed)
+            for (uint16_t& l : list)
+                l = kNoBlocker;
+        for (uint32_t i = 0; i < UNIT_POOL_CAPACITY; ++i)
+            entryOfBody[i] = entryOfMarker[i] = kNoBlocker;
+        pool = UnitManager::GetUnit(0);
+        if (pool == nullptr)
+            return;
+        const double half = SureHalfRange(r, quantum), markerHalf = SureHalfRange(r, markerQuantum);
+        // Bodies whose reach at the radius is larger than this are not
+        // taken: their spots are tested as usual.
+        const float margin = 4.0f * std::fabs(r) + 4.0f;
+        const ProximityRect region{static_cast<float>(x0) - margin, static_cast<float>(y0) - margin,
+                                   static_cast<float>(x0 + side) + margin, static_cast<float>(y0 + side) + margin};
+        gUnitProximity.VisitCandidates(region, [&](uint32_t id, uint16_t slot) {
+            if (id < UNIT_POOL_CAPACITY && BodyStands(pool + id, 1))
+                Add(pool[id], pool[id], id, slot, gUnitProximity, false, half);
+            return true;
+        });
+        gGoalMarkerProximity.VisitCandidates(region, [&](uint32_t id, uint16_t slot) {
+            if (id < UNIT_POOL_CAPACITY)
+                Add(pool[id].m_GoalMarker, pool[id], id, slot, gGoalMarkerProximity, true, markerHalf);
+            return true;
+        });
+        for (uint32_t e = 0; e < count; ++e)
+            Stamp(static_cast<uint16_t>(e));
+    }
+
+    // Whether entry e's body is found as it was when the patch was made.
+    bool StillStands(uint16_t e) const
+    {
+        const SureRasterEntry& b = entries[e];
+        const Unit* unit = pool + b.id;
+        const GameObject& body = b.marker ? unit->m_GoalMarker : *static_cast<const GameObject*>(unit);
+        if (!b.marker && !BodyStands(unit, 1))
+            return false;
+        if (!(body.m_Position.x == b.x && body.m_Position.y == b.y && SpotBodyRadius(unit) == b.body &&
+              body.m_ProximitySlot == b.slot))
+            return false;
+        const ProximityIndex& index = b.marker ? gGoalMarkerProximity : gUnitProximity;
+        const ProximityIndex::Node* nx = index.GetNodes(0);
+        const ProximityIndex::Node* ny = index.GetNodes(1);
+        return nx[b.slot].m_Key == b.keys[0] && nx[b.slot + 1].m_Key == b.keys[1] &&
+               ny[b.slot].m_Key == b.keys[2] && ny[b.slot + 1].m_Key == b.keys[3];
+    }
+
+    // The start of search `search`, which ignores the units `ignored`
+    // (their bodies and goal markers).
+    void BeginSearch(uint32_t search, const uint16_t* ignored)
+    {
+        for (uint32_t i = 0; i < 4; ++i) {
+            if (ignored[i] >= UNIT_POOL_CAPACITY)
+                continue;
+            for (uint16_t e : {entryOfBody[ignored[i]], entryOfMarker[ignored[i]]})
+                if (e != kNoBlocker) {
+                    checkedOf[e] = search;
+                    checkedGood[e] = false;
+                }
+        }
+    }
+
+    // Whether entry e's body serves the search and stands in the spot of
+    // the near place (x, y) (tested: `whole` when its cell is named).
+    [[gnu::always_inline]] bool EntryBlocks(uint16_t e, double x, double y, bool whole, uint32_t search)
+    {
+        if (!whole) {
+            const SureRasterEntry& b = entries[e];
+            const double dx = x - b.x, dy = y - b.y;
+            if (!(dx * dx + dy * dy <= b.reach && InSureRanges(b.rx, x) && InSureRanges(b.ry, y)))
+                return false;
+        }
+        if (checkedOf[e] != search) {
+            if (changed[e])
+                return false;
+            checkedOf[e] = search;
+            checkedGood[e] = StillStands(e);
+            if (!checkedGood[e]) {
+                changed[e] = true;
+                ++changes;
+            }
+        }
+        return checkedGood[e];
+    }
+
+    // Whether a body of the cell of the near place (x, y) surely stands in
+    // the spot, for the search `search`; `inside` when the place surely
+    // lies within the patch.
+    [[gnu::always_inline]] bool SurelyBlocks(double x, double y, bool inside, uint32_t search)
+    {
+        const double fx = (x - x0) * (1.0 / kSureRasterCell), fy = (y - y0) * (1.0 / kSureRasterCell);
+        if (!inside && !(fx >= 0.0 && fy >= 0.0 && fx < kSureRasterSide && fy < kSureRasterSide))
+            return false;
+        const uint32_t c = static_cast<uint32_t>(fy) * kSureRasterSide + static_cast<uint32_t>(fx);
+        if (cells[c] != kNoBlocker && EntryBlocks(cells[c], x, y, true, search))
+            return true;
+        for (uint16_t e : listed[c]) {
+            if (e == kNoBlocker)
+                return false;
+            if (EntryBlocks(e, x, y, false, search))
+                return true;
+        }
+        return false;
+    }
+};
+
+// The patches, and a count of the crowd searches (never 0) that tells a
+// patch's checks of one search from those of another.
+struct SpotSureRasters
+{
+    uint32_t searches = 0;
+    SpotSureRaster patches[kSureRasters];
+    // The centre of the last search that went far without a patch.
+    bool hot = false;
+    float hotX = 0.0f, hotY = 0.0f;
+    uint32_t hotSearch = 0;
+    uint32_t hotRun = 0;  // such searches in a row, each near the last
+
+    // Whether the search around the centre, gone far without a patch,
+    // should make one.
+    bool Repays(const Z_Vector& centre)
+    {
+        const bool near = hot && searches - hotSearch <= kRasterHotSearches &&
+                          std::fabs(centre.x - hotX) <= kRasterHotDistance &&
+                          std::fabs(centre.y - hotY) <= kRasterHotDistance;
+        hotRun = near ? hotRun + 1 : 0;
+        const bool repays = hotRun >= kRasterHotRepeats;
+        if (repays)
+            hotRun = 0;
+        hot = !repays;
+        hotX = centre.x;
+        hotY = centre.y;
+        hotSearch = searches;
+        return repays;
+    }
+
+    uint32_t NextSearch()
+    {
+        if (++searches == 0) {
+            for (SpotSureRaster& p : patches)
+                for (uint32_t& c : p.checkedOf)
+                    c = 0;
+            searches = 1;
+        }
+        return searches;
+    }
+    SpotSureRaster* Find(const Z_Vector& centre, float outer, float radius)
+    {
+        for (SpotSureRaster& p : patches)
+            if (p.Holds(centre, outer, radius)) {
+                p.lastUse = searches;
+                if (p.changes > kRasterChangesBeforeRemake || p.misses > kRasterMissesBeforeRemake)
+                    p.Make(centre, radius);
+                return &p;
+            }
+        return nullptr;
+    }
+    SpotSureRaster* Make(const Z_Vector& centre, float radius)
+    {
+        SpotSureRaster* oldest = &patches[0];
+        for (SpotSureRaster& p : patches) {
+            if (!p.made) {
+                oldest = &p;
+                break;
+            }
+            if (p.lastUse < oldest->lastUse)
+                oldest = &p;
+        }
+        oldest->lastUse = searches;
+        oldest->Make(centre, radius);
+        return oldest;
+    }
+};
+
+SpotSureRasters sSureRasters;
+
 // The rectangle of every spot of the rings out to `reach` from the centre,
 // each spot's own rectangle (its radius a side) included: the index's
 // candidates for it hold those of each spot's rectangle.
@@ -997,8 +1381,12 @@ int32_t IsSpotFreeOfStructures(const Z_Vector& spot, float radius, Unit* unit)
     return sSpot.blocked ? 0 : 1;
 }
 
-int32_t FindFreeSpotSpiral(const Z_Vector& centre, float radius, Z_Vector* out, float inner, float outer,
-                           Unit* unit, int32_t inward, Unit* other, int32_t, int32_t reach)
+namespace {
+
+// FindFreeSpotSpiral; kCrowd for FindFreeSpotInCrowd.
+template <bool kCrowd>
+int32_t SpiralSearch(const Z_Vector& centre, float radius, Z_Vector* out, float inner, float outer, Unit* unit,
+                     int32_t inward, Unit* other, int32_t reach)
 {
     if (!std::isfinite(centre.x) || !std::isfinite(centre.y) || !std::isfinite(inner) || !std::isfinite(outer) ||
         !std::isfinite(radius))
@@ -1042,6 +1430,26 @@ int32_t FindFreeSpotSpiral(const Z_Vector& centre, float radius, Z_Vector* out, 
             BeginSpotTestIgnoring(centre, radius, 1, unit, other);
         }
     }
+    // A crowd search settles spots from a patch of bodies kept between
+    // searches where it can (see SpotSureRaster); every spot but the first,
+    // which is tested as usual.
+    SpotSureRaster* patch = nullptr;
+    uint32_t search = 0;
+    int32_t unpatched = 0;  // spots tested with the patch that it did not settle
+    int32_t settled = 0;    // spots that a body surely stands in
+    uint16_t ignored[4] = {kNoIgnoredUnit, kNoIgnoredUnit, kNoIgnoredUnit, kNoIgnoredUnit};
+    const bool crowd = kCrowd && !shared && gUnitProximity.IsInitialised() &&
+                       gGoalMarkerProximity.IsInitialised() && UnitManager::GetUnit(0) != nullptr;
+    if (crowd) {
+        search = sSureRasters.NextSearch();
+        patch = sSureRasters.Find(centre, farthest, radius);
+        ignored[0] = SpotPoolIndex(unit);
+        ignored[1] = SpotHorseIndex(unit);
+        ignored[2] = SpotPoolIndex(other);
+        ignored[3] = SpotHorseIndex(other);
+        if (patch != nullptr)
+            patch->BeginSearch(search, ignored);
+    }
     float lastAngle = 0.0f, lastRing = 0.0f;
     bool outOwed = false;
     while (inward ? ring >= inner : ring <= outer) {
@@ -1066,7 +1474,26 @@ int32_t FindFreeSpotSpiral(const Z_Vector& centre, float radius, Z_Vector* out, 
             }
         }
         ++tested;
-        if ((blockersReach < 0.0f ? failed >= kSpotsBeforeBlockers : ring > blockersReach) &&
+        double nearX = 0.0, nearY = 0.0;
+        const bool near = NearSpot(angle, sine, cosine, sines.startKnown && (tested == 1 || sines.stepKnown), bounded,
+                                   ring, centre, &nearX, &nearY);
+        if (crowd && patch == nullptr && failed == kSpotsBeforeRaster && settled >= kSpotsBeforeRaster * 3 / 4 &&
+            SpotSureRaster::Fits(farthest) && sSureRasters.Repays(centre)) {
+            patch = sSureRasters.Make(centre, radius);
+            if (patch->Holds(centre, farthest, radius))
+                patch->BeginSearch(search, ignored);
+            else
+                patch = nullptr;
+        }
+        // The patch holds every spot of the search.
+        const bool patched = patch != nullptr && failed > 0 && near && patch->SurelyBlocks(nearX, nearY, true, search);
+        if (patch != nullptr && !patched)
+            ++unpatched;
+        if (!patched &&
+            (blockersReach < 0.0f
+                 ? (patch != nullptr ? unpatched > kMissesBeforeBlockers + (failed - unpatched) / 8
+                                     : failed >= kSpotsBeforeBlockers)
+                 : ring > blockersReach) &&
             gUnitProximity.IsInitialised() && gGoalMarkerProximity.IsInitialised()) {
             if (shared) {
                 blockersReach = farthest;
@@ -1082,14 +1509,12 @@ int32_t FindFreeSpotSpiral(const Z_Vector& centre, float radius, Z_Vector* out, 
         // the spot near where it lies settles that without the spot's exact
         // place, which is worked out for the others (and for the last one
         // tested, left in out).
-        double nearX = 0.0, nearY = 0.0;
-        if (blockersReach >= 0.0f &&
-            NearSpot(angle, sine, cosine, sines.startKnown && (tested == 1 || sines.stepKnown), bounded, ring, centre,
-                     &nearX, &nearY) &&
-            (units->SurelyBlocks(nearX, nearY, radius) || markers->SurelyBlocks(nearX, nearY, radius))) {
+        if (patched || (blockersReach >= 0.0f && near &&
+                        (units->SurelyBlocks(nearX, nearY, radius) || markers->SurelyBlocks(nearX, nearY, radius)))) {
             lastAngle = angle;
             lastRing = ring;
             outOwed = true;
+            ++settled;
         } else {
             outOwed = false;
             SpotOnRing(angle, ring, centre, out);
@@ -1098,6 +1523,8 @@ int32_t FindFreeSpotSpiral(const Z_Vector& centre, float radius, Z_Vector* out, 
             if (free && (unit == nullptr || !reach || IsRegionNear(*out, centre)))
                 return 1;
         }
+        if (patch != nullptr && !patched)
+            ++patch->misses;
         ++failed;
         if (--left < 1) {
             plus = minus = a0;
@@ -1114,10 +1541,24 @@ int32_t FindFreeSpotSpiral(const Z_Vector& centre, float radius, Z_Vector* out, 
     return 0;
 }
 
+}  // namespace
+
+int32_t FindFreeSpotSpiral(const Z_Vector& centre, float radius, Z_Vector* out, float inner, float outer,
+                           Unit* unit, int32_t inward, Unit* other, int32_t, int32_t reach)
+{
+    return SpiralSearch<false>(centre, radius, out, inner, outer, unit, inward, other, reach);
+}
+
 int32_t FindFreeSpot(const Z_Vector& centre, float radius, Z_Vector* out, Unit* unit, float maxDistance, Unit* other,
                      int32_t value, int32_t reach)
 {
     return FindFreeSpotSpiral(centre, radius, out, 0.0f, maxDistance, unit, 0, other, value, reach);
+}
+
+int32_t FindFreeSpotInCrowd(const Z_Vector& centre, float radius, Z_Vector* out, Unit* unit, float maxDistance,
+                            Unit* other, int32_t, int32_t reach)
+{
+    return SpiralSearch<true>(centre, radius, out, 0.0f, maxDistance, unit, 0, other, reach);
 }
 
 int32_t FindSpotInBand(const Z_Vector& start, const Z_Vector& target, float radius, Z_Vector* out,

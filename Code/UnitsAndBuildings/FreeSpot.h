@@ -69,6 +69,12 @@ public:
 // 6, 13, 19, 25, ... candidates.
 int32_t FindFreeSpot(const Z_Vector& centre, float radius, Z_Vector* out, Unit* unit, float maxDistance,
                      Unit* other, int32_t value, int32_t reach);
+// FindFreeSpot for callers that search many times around nearby centres
+// between which few bodies move (units arriving in a crowd): the same
+// answers, with the bodies that surely stand in spots kept from one search
+// to the next where they are found unchanged.
+int32_t FindFreeSpotInCrowd(const Z_Vector& centre, float radius, Z_Vector* out, Unit* unit, float maxDistance,
+                            Unit* other, int32_t value, int32_t reach);
 // The free spot at a distance between minDistance and maxDistance from the
 // target that lies nearest to the start (rings inward from the maximum; a
 // minimum equal to the maximum searches one ring at the maximum plus 0.1).

@@ -765,7 +765,7 @@ void StepMoveOrder(Unit* u, uint32_t)
             if (!IsRegionNear(s, g))
                 s = g;
             Z_Vector spot = s;
-            if (!FindFreeSpot(s, radius, &spot, u, static_cast<float>(u->GetSightRange()), targetUnit, 0, 1))
+            if (!FindFreeSpotInCrowd(s, radius, &spot, u, static_cast<float>(u->GetSightRange()), targetUnit, 0, 1))
                 return MoveGiveUp(u);
             if (u->Replan(p, spot, m->m_pPathGenerator, 1) == nullptr)
                 return;
@@ -780,7 +780,7 @@ void StepMoveOrder(Unit* u, uint32_t)
                 m->SetGoalMarker(d);
         } else if (target == nullptr && !IsSpotFree(d, radius, u, targetUnit, 1)) {
             Z_Vector spot = g;
-            if (!FindFreeSpot(g, radius, &spot, u, static_cast<float>(u->GetSightRange()), targetUnit, 0, 1))
+            if (!FindFreeSpotInCrowd(g, radius, &spot, u, static_cast<float>(u->GetSightRange()), targetUnit, 0, 1))
                 return MoveGiveUp(u);
             if (u->Replan(p, spot, m->m_pPathGenerator, 1) == nullptr)
                 return MoveGiveUp(u);

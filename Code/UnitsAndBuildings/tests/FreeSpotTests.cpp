@@ -819,3 +819,86 @@ TEST_F(FreeSpotTest, LineWalksFindTheFirstPassableAndBlockedCellCorners)
     EXPECT_EQ(FindFirstBlockedCellOnLine(Z_Vector(3, 11, 0), Z_Vector(30, 11, 0), &out), 0);
     EXPECT_EQ(FindFirstPassableCellOnLine(Z_Vector(-20, -20, 0), Z_Vector(-2, -5, 0), &out), 0);
 }
+
+// Searches in a crowd, one after another around nearby centres, while the
+// crowd's bodies move, leave, change size or orders and reserve or give up
+// stopping spots between them: each crowd search answers as FindFreeSpot
+// does, found or not (then with the last spot tested), for a searcher whose
+// own body and stopping spot and another ignored unit stand in the crowd.
+TEST_F(FreeSpotTest, CrowdSearchesAnswerAsFindFreeSpotWhileTheCrowdChangesBetweenThem)
+{
+    Build(kOpenLevel);
+    std::mt19937 rng(4711);
+    std::uniform_real_distribution<float> jitter(-0.1f, 0.1f), unit01(0.0f, 1.0f);
+    const Z_Vector middle(128.0f, 128.0f, 0.0f);
+    // Rows 0.9 apart: every spot of radius 0.5 within the crowd is taken,
+    // so a search goes through many rings before it finds room.
+    std::vector<Unit*> crowd;
+    for (int i = -14; i <= 14; ++i)
+        for (int j = -14; j <= 14; ++j)
+            crowd.push_back(Body(middle.x + 0.9f * static_cast<float>(i) + jitter(rng),
+                                 middle.y + 0.9f * static_cast<float>(j) + jitter(rng), 0.45f, 0.45f));
+    std::vector<Unit*> reservers;
+    for (int i = 0; i < 40; ++i)
+        reservers.push_back(Body(20.0f + 0.2f * static_cast<float>(i), 20.0f));
+    Unit* const me = crowd[200];
+    Unit* const other = crowd[210];
+    me->SetGoalMarker(me->m_Position);
+
+    enum Change { kMove, kMoveOrder, kKill, kNoCollision, kResize, kReserve, kGiveUpSpot, kChanges };
+    int found = 0, notFound = 0;
+    for (int round = 0; round < 300; ++round) {
+        Unit* u = crowd[static_cast<size_t>(unit01(rng) * static_cast<float>(crowd.size() - 1))];
+        switch (static_cast<Change>(round % kChanges)) {
+        case kMove:
+            u->m_Position.x += 2.0f * (unit01(rng) - 0.5f);
+            u->m_Position.y += 2.0f * (unit01(rng) - 0.5f);
+            gUnitProximity.MoveObject(u);
+            break;
+        case kMoveOrder: {
+            Order move;
+            move.m_Kind = ORDER_MOVE;
+            move.m_Priority = 1;
+            u->AddOrder(move);
+            break;
+        }
+        case kKill:
+            if (u != me && u != other)
+                u->Kill();
+            break;
+        case kNoCollision:
+            u->m_Collision = 0;
+            break;
+        case kResize: {
+            const float h = 0.2f + 0.4f * unit01(rng);
+            u->m_FootprintHalfExtents.Set(h, h, 0.0f);
+            u->UpdateFootprintRadius();
+            gUnitProximity.MoveObject(u);
+            break;
+        }
+        case kReserve:
+            reservers[static_cast<size_t>(round) % reservers.size()]->SetGoalMarker(
+                Z_Vector(middle.x + 20.0f * (unit01(rng) - 0.5f), middle.y + 20.0f * (unit01(rng) - 0.5f), 0.0f));
+            break;
+        case kGiveUpSpot:
+            reservers[static_cast<size_t>(round * 7) % reservers.size()]->RemoveGoalMarkers();
+            break;
+        default:
+            break;
+        }
+        const Z_Vector centre(middle.x + 8.0f * (unit01(rng) - 0.5f), middle.y + 8.0f * (unit01(rng) - 0.5f), 0.0f);
+        for (const float reach : {3.0f, 12.0f}) {
+            Z_Vector want(1.0f, 2.0f, 3.0f), got = want;
+            const int32_t a = FindFreeSpot(centre, 0.5f, &want, me, reach, other, 0, 1);
+            const int32_t b = FindFreeSpotInCrowd(centre, 0.5f, &got, me, reach, other, 0, 1);
+            ASSERT_EQ(b, a) << round << " " << reach;
+            ASSERT_EQ(got.x, want.x) << round << " " << reach;
+            ASSERT_EQ(got.y, want.y) << round << " " << reach;
+            ASSERT_EQ(got.z, want.z) << round << " " << reach;
+            (a ? found : notFound) += 1;
+        }
+    }
+    // Both answers came up often.
+    EXPECT_GT(found, 100);
+    EXPECT_GT(notFound, 100);
+}
