@@ -267,9 +267,6 @@ struct SureShape
 {
     double reach;
     double x[4], y[4];
-    // The radius of a disc round the body that lies wholly in the shape,
-    // less kCoverMargin (negative when there is none).
-    double disc;
 };
 
 // What the covers of a ring (DiscRingCover) leave between their discs' true
@@ -642,23 +639,26 @@ struct SpotBlockerSet
         const ProximityIndex::Node* ny = index->GetNodes(1);
         SureEdgeRanges(nx[s].m_Key, nx[s + 1].m_Key, sureQuantum, sureHalf, shape.x);
         SureEdgeRanges(ny[s].m_Key, ny[s + 1].m_Key, sureQuantum, sureHalf, shape.y);
-        // The disc round the body within its reach and within the ranges
-        // that hold it on each axis.
-        const double depthX = DepthInSureRanges(shape.x, b.x), depthY = DepthInSureRanges(shape.y, b.y);
-        shape.disc = reach > 0.0 && depthX >= 0.0 && depthY >= 0.0
-                         ? std::fmin(reach, std::fmin(depthX, depthY)) - kCoverMargin
-                         : -1.0;
         sureOf[e] = sureStamp;
     }
 
     // The buckets of the ring of radius `ring` round (cx, cy) that the body
     // of the last hit of SurelyBlocks (its sure shape worked out) covers:
-    // those of its disc (see SureShape::disc and DiscRingCover).
+    // those of a disc round it that lies wholly in its shape (see
+    // DiscRingCover).
     uint64_t LastHitCover(double cx, double cy, float ring) const
     {
         const uint16_t e = lastHits[0];
-        const double disc = sure[e].disc;
-        return disc > 0.0 ? DiscRingCover(entries[e].x - cx, entries[e].y - cy, ring, disc) : 0;
+        const SpotBlocker& b = entries[e];
+        const SureShape& shape = sure[e];
+        // The disc round the body within its reach and within the ranges
+        // that hold it on each axis, less the margin.
+        const double reach = static_cast<double>(b.body + sureRadius) - 2.0 * kNearSpotSlack;
+        const double depthX = DepthInSureRanges(shape.x, b.x), depthY = DepthInSureRanges(shape.y, b.y);
+        if (!(reach > 0.0 && depthX >= 0.0 && depthY >= 0.0))
+            return 0;
+        const double disc = std::fmin(reach, std::fmin(depthX, depthY)) - kCoverMargin;
+        return disc > 0.0 ? DiscRingCover(b.x - cx, b.y - cy, ring, disc) : 0;
     }
 
     // Whether the body of entry e stands in the spot under test (sSpot);
@@ -883,6 +883,8 @@ struct CentredTaking
     MetFootprint unitMet[UNIT_POOL_CAPACITY];
     MetFootprint markerMet[UNIT_POOL_CAPACITY];
     SpotBlockerSet units, markers;
+    // Whether it keeps what the searches learn of its rings.
+    bool learns = true;
     uint32_t rings = 0;
     RingHits ring[kCoveredRings];
 
@@ -890,6 +892,8 @@ struct CentredTaking
     // kept.
     RingHits* HitsOf(float r)
     {
+        if (!learns)
+            return nullptr;
         for (uint32_t i = 0; i < rings; ++i)
             if (std::bit_cast<uint32_t>(ring[i].ring) == std::bit_cast<uint32_t>(r))
                 return &ring[i];
@@ -904,6 +908,11 @@ struct CentredTaking
 constexpr uint32_t kKeptTakings = 4;
 CentredTaking sTakings[kKeptTakings];
 uint32_t sTakingClock = 0;
+// Searches whose rings reach farther than this take their bodies afresh
+// each time, into a taking of their own that is never kept: few of them
+// share a centre and a reach, and their takings are large.
+constexpr float kFarthestKept = 4.0f;
+CentredTaking sFarTaking;
 
 // The bodies of a search scope (see SpotSearchScope): taken once, over the
 // scope's region, by the first search that needs them, with no unit
@@ -942,8 +951,16 @@ ProximityRect BlockerRegion(const Z_Vector& centre, float reach, float radius)
 // one least recently used. A kept taking out to a greater reach serves as
 // well (the bodies it takes beyond reach stand in none of the spots); its
 // reach goes to *reach.
-CentredTaking* TakeBlockers(const Z_Vector& centre, float* reach, float radius)
+CentredTaking* TakeBlockers(const Z_Vector& centre, float* reach, float radius, float farthest)
 {
+    if (!(farthest <= kFarthestKept)) {
+        const ProximityRect region = BlockerRegion(centre, *reach, radius);
+        sFarTaking.valid = false;
+        sFarTaking.learns = false;
+        sFarTaking.units.Take(&gUnitProximity, true, region, &centre, *reach, radius);
+        sFarTaking.markers.Take(&gGoalMarkerProximity, false, region, &centre, *reach, radius);
+        return &sFarTaking;
+    }
     const uint32_t x = std::bit_cast<uint32_t>(centre.x), y = std::bit_cast<uint32_t>(centre.y);
     const uint32_t r = std::bit_cast<uint32_t>(*reach), body = std::bit_cast<uint32_t>(radius);
     const uint32_t unitChanges = gUnitProximity.GetChangeCount();
@@ -1356,7 +1373,7 @@ int32_t FindFreeSpotSpiral(const Z_Vector& centre, float radius, Z_Vector* out, 
             } else {
                 blockersReach = inward ? farthest : std::fmin(farthest, 2.0f * ring + 4.0f * ringStep);
                 BeginSpotTestIgnoring(centre, radius, 1, unit, other);
-                taking = TakeBlockers(centre, &blockersReach, radius);
+                taking = TakeBlockers(centre, &blockersReach, radius, farthest);
                 units = &taking->units;
                 markers = &taking->markers;
             }
@@ -1377,7 +1394,7 @@ int32_t FindFreeSpotSpiral(const Z_Vector& centre, float radius, Z_Vector* out, 
                 cover = hits != nullptr ? hits->Cover() : 0;
                 coverKnown = true;
             }
-            if (((cover >> RingBucket(cosine, sine)) & 1u) != 0) {
+            if (cover != 0 && ((cover >> RingBucket(cosine, sine)) & 1u) != 0) {
                 sure = true;
             } else if (units->SurelyBlocks(nearX, nearY, radius)) {
                 sure = true;
