@@ -1,6 +1,7 @@
 #include "UnitsAndBuildings/FreeSpot.h"
 
 #include <cfloat>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -268,6 +269,11 @@ struct SureShape
     double x[4], y[4];
 };
 
+// What the covers of a ring (DiscRingCover) leave between their discs' true
+// edges and the edges they work with: far more than the rounding of their
+// sums, and of the directions of a ring's spots that the spiral carries.
+constexpr double kCoverMargin = 1.0e-5;
+
 // The ranges of SureShape on one axis, from the footprint's two edge keys.
 // A rectangle query quantises its low and high ends v (the spot's place
 // p -+ r, in float) to trunc(fl(fl(v + q / 2) / q)) with the index's
@@ -310,12 +316,98 @@ double SureHalfRange(float radius, double quantum)
     return (p >= range[0] && p <= range[1]) || (p >= range[2] && p <= range[3]);
 }
 
+// The distance from p to the nearer end of whichever of the two ranges
+// holds it; negative when neither does.
+double DepthInSureRanges(const double* range, double p)
+{
+    if (p >= range[0] && p <= range[1])
+        return std::fmin(p - range[0], range[1] - p);
+    if (p >= range[2] && p <= range[3])
+        return std::fmin(p - range[2], range[3] - p);
+    return -1.0;
+}
+
+// A ring's buckets: 64 stretches of its directions, each a sixteenth of a
+// quarter turn in the pseudo-angle below (which grows with the angle; the
+// directions of a bucket stay in one quarter). A mask of them has bucket j
+// at bit j.
+constexpr uint32_t kRingBuckets = 64;
+constexpr double kBucketsPerQuarter = kRingBuckets / 4;
+constexpr uint64_t kWholeRing = ~0ull;
+
+// 0 <= pseudo-angle < 4 of the direction (x, y), not both zero: a quarter
+// turn per unit, measured from the x axis counterclockwise as the angle is.
+[[gnu::always_inline]] inline double PseudoAngle(double x, double y)
+{
+    if (y >= 0.0) {
+        if (x > 0.0)
+            return y / (x + y);
+        return 1.0 - x / (y - x);
+    }
+    if (x < 0.0)
+        return 2.0 + y / (x + y);
+    return 3.0 + x / (x - y);
+}
+
+// The bucket of the direction (x, y), a unit vector to within about 1e-9.
+[[gnu::always_inline]] inline uint32_t RingBucket(double x, double y)
+{
+    const uint32_t j = static_cast<uint32_t>(PseudoAngle(x, y) * kBucketsPerQuarter);
+    return j < kRingBuckets ? j : kRingBuckets - 1;
+}
+
+// The buckets of the ring of radius `ring` round the centre whose every
+// direction puts the ring's point within `disc` of (dx, dy), the body's
+// place less the centre: the arc within the disc, of directions whose
+// product with the body's direction is at least k, shrunk to the buckets
+// it holds whole.
+uint64_t DiscRingCover(double dx, double dy, double ring, double disc)
+{
+    const double d = std::sqrt(dx * dx + dy * dy);
+    if (d + ring <= disc)
+        return kWholeRing;
+    // A ring this small is covered whole or not at all.
+    if (std::fabs(d - ring) >= disc || !(ring >= 0.1))
+        return 0;
+    const double k = (ring * ring + d * d - disc * disc) / (2.0 * ring * d);
+    // Arcs this short hold no bucket; a ring this near the whole is not
+    // worth telling from it. Nearer either end the ends of the arc are
+    // worked out less well than the margin below (1e-8 of a quarter)
+    // takes in.
+    if (!(k < 1.0 - 1.0e-9 && k > -1.0 + 1.0e-9))
+        return 0;
+    const double wx = dx / d, wy = dy / d, s = std::sqrt(1.0 - k * k);
+    // From the clockwise end of the arc counterclockwise to the other.
+    const double from = PseudoAngle(k * wx + s * wy, k * wy - s * wx);
+    double span = PseudoAngle(k * wx - s * wy, k * wy + s * wx) - from;
+    if (span < 0.0)
+        span += 4.0;
+    const double lo = (from + 1.0e-8) * kBucketsPerQuarter, hi = (from + span - 1.0e-8) * kBucketsPerQuarter;
+    const int64_t first = static_cast<int64_t>(std::ceil(lo)), end = static_cast<int64_t>(std::floor(hi));
+    if (end <= first)
+        return 0;
+    const int64_t n = end - first;  // below 64: the arc is not whole
+    const uint64_t run = (1ull << n) - 1ull;
+    const uint32_t at = static_cast<uint32_t>(first % kRingBuckets);
+    return at == 0 ? run : (run << at) | (run >> (kRingBuckets - at));
+}
+
 // The keys of one spot's rectangle in the last index that needed them (none
 // yet: null).
 struct SpotKeys
 {
     const ProximityIndex* of = nullptr;
     ProximityIndex::RectKeys keys{};
+};
+
+// What a taking read of one footprint it met (see SpotBlockerSet::Take):
+// the place and body of its unit or goal marker, whether that lay within
+// reach, and for a unit within reach whether its body stands.
+struct MetFootprint
+{
+    float x, y, body;
+    uint16_t id;
+    uint8_t within, stands;
 };
 
 struct SpotBlockerSet
@@ -373,21 +465,25 @@ struct SpotBlockerSet
     // region. With a centre, only those whose position lies within reach +
     // their reach at the radius of it on each axis (the spots lie within
     // reach of the centre); without, all with a position.
+    // With a centre and `met`, what it read of each footprint goes there
+    // (*metCount of them), in the order it met them.
     void Take(const ProximityIndex* from, bool unitBodies, const ProximityRect& region, const Z_Vector* centre,
-              float reach, float radius)
+              float reach, float radius, MetFootprint* met = nullptr, uint32_t* metCount = nullptr)
     {
         index = from;
         count = 0;
         lastHits[0] = lastHits[1] = kNoBlocker;
+        if (metCount != nullptr)
+            *metCount = 0;
         Unit* const pool = UnitManager::GetUnit(0);
         if (pool == nullptr)
             return;
         if (unitBodies)
-            count = centre != nullptr ? TakeFrom<true, true>(pool, region, centre, reach, radius)
-                                      : TakeFrom<true, false>(pool, region, centre, reach, radius);
+            count = centre != nullptr ? TakeFrom<true, true>(pool, region, centre, reach, radius, met, metCount)
+                                      : TakeFrom<true, false>(pool, region, centre, reach, radius, met, metCount);
         else
-            count = centre != nullptr ? TakeFrom<false, true>(pool, region, centre, reach, radius)
-                                      : TakeFrom<false, false>(pool, region, centre, reach, radius);
+            count = centre != nullptr ? TakeFrom<false, true>(pool, region, centre, reach, radius, met, metCount)
+                                      : TakeFrom<false, false>(pool, region, centre, reach, radius, met, metCount);
         if (centre == nullptr) {
             Arrange(radius, nullptr);
             return;
@@ -402,9 +498,12 @@ struct SpotBlockerSet
     // Take's visits, for unit bodies or goal markers, with or without a
     // centre: the count of the bodies taken.
     template <bool kUnitBodies, bool kCentred>
-    uint32_t TakeFrom(Unit* pool, const ProximityRect& region, const Z_Vector* centre, float reach, float radius)
+    uint32_t TakeFrom(Unit* pool, const ProximityRect& region, const Z_Vector* centre, float reach, float radius,
+                      MetFootprint* met, uint32_t* metCount)
     {
-        uint32_t n = 0;
+        uint32_t n = 0, m = 0;
+        if (!kCentred)
+            met = nullptr;
         const float centreX = kCentred ? centre->x : 0.0f, centreY = kCentred ? centre->y : 0.0f;
         // The bodies of a crowd are mostly of one size: the reach of the
         // last one serves the next of its size. With a centre, the sizes
@@ -428,16 +527,24 @@ struct SpotBlockerSet
                     bodyMax = body > bodyMax ? body : bodyMax;
                 }
                 const float within = lastWithin;
-                if (!(std::fabs(at.x - centreX) <= within && std::fabs(at.y - centreY) <= within))
+                if (!(std::fabs(at.x - centreX) <= within && std::fabs(at.y - centreY) <= within)) {
+                    if (met != nullptr)
+                        met[m++] = MetFootprint{at.x, at.y, body, static_cast<uint16_t>(id), 0, 0};
                     return true;
+                }
             } else if (!(std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(body))) {
                 return true;  // never within reach of a spot
             }
-            if (kUnitBodies && !BodyStands(unit, 1))
+            const bool stands = !kUnitBodies || BodyStands(unit, 1);
+            if (met != nullptr)
+                met[m++] = MetFootprint{at.x, at.y, body, static_cast<uint16_t>(id), 1, stands ? uint8_t{1} : uint8_t{0}};
+            if (!stands)
                 return true;
             taken[n++] = SpotBlocker{at.x, at.y, body, static_cast<uint16_t>(id), slot};
             return true;
         });
+        if (metCount != nullptr)
+            *metCount = m;
         return n;
     }
 
@@ -533,6 +640,25 @@ struct SpotBlockerSet
         SureEdgeRanges(nx[s].m_Key, nx[s + 1].m_Key, sureQuantum, sureHalf, shape.x);
         SureEdgeRanges(ny[s].m_Key, ny[s + 1].m_Key, sureQuantum, sureHalf, shape.y);
         sureOf[e] = sureStamp;
+    }
+
+    // The buckets of the ring of radius `ring` round (cx, cy) that the body
+    // of the last hit of SurelyBlocks (its sure shape worked out) covers:
+    // those of a disc round it that lies wholly in its shape (see
+    // DiscRingCover).
+    uint64_t LastHitCover(double cx, double cy, float ring) const
+    {
+        const uint16_t e = lastHits[0];
+        const SpotBlocker& b = entries[e];
+        const SureShape& shape = sure[e];
+        // The disc round the body within its reach and within the ranges
+        // that hold it on each axis, less the margin.
+        const double reach = static_cast<double>(b.body + sureRadius) - 2.0 * kNearSpotSlack;
+        const double depthX = DepthInSureRanges(shape.x, b.x), depthY = DepthInSureRanges(shape.y, b.y);
+        if (!(reach > 0.0 && depthX >= 0.0 && depthY >= 0.0))
+            return 0;
+        const double disc = std::fmin(reach, std::fmin(depthX, depthY)) - kCoverMargin;
+        return disc > 0.0 ? DiscRingCover(b.x - cx, b.y - cy, ring, disc) : 0;
     }
 
     // Whether the body of entry e stands in the spot under test (sSpot);
@@ -674,7 +800,119 @@ struct SpotBlockerSet
     }
 };
 
-SpotBlockerSet sUnitBlockers, sMarkerBlockers;
+// Whether every footprint a taking met (see SpotBlockerSet::Take) still
+// reads as it did: its unit's (or its goal marker's) place and body to the
+// bit, and for a unit within reach whether its body stands.
+bool MetStillHolds(const MetFootprint* met, uint32_t count, bool unitBodies)
+{
+    const Unit* const pool = UnitManager::GetUnit(0);
+    if (pool == nullptr)
+        return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        const MetFootprint& f = met[i];
+        const Unit* unit = pool + f.id;
+        const Z_Vector& at = unitBodies ? unit->m_Position : unit->m_GoalMarker.m_Position;
+        if (std::bit_cast<uint32_t>(at.x) != std::bit_cast<uint32_t>(f.x) ||
+            std::bit_cast<uint32_t>(at.y) != std::bit_cast<uint32_t>(f.y) ||
+            std::bit_cast<uint32_t>(SpotBodyRadius(unit)) != std::bit_cast<uint32_t>(f.body))
+            return false;
+        if (unitBodies && f.within && BodyStands(unit, 1) != (f.stands != 0))
+            return false;
+    }
+    return true;
+}
+
+// What the searches of one ring round a taking's centre learnt of it: the
+// bodies found surely standing in a spot of the ring, each with the
+// buckets of the ring it covers (see SpotBlockerSet::LastHitCover): a spot
+// whose direction lies in such a bucket is taken by that body.
+constexpr uint32_t kRingHits = 32;
+struct RingHits
+{
+    float ring = 0.0f;
+    uint32_t count = 0;
+    uint16_t id[kRingHits];
+    uint16_t entry[kRingHits];  // its entry, kMarkerEntry added for a goal marker
+    uint64_t mask[kRingHits];
+
+    static constexpr uint16_t kMarkerEntry = 0x8000;
+
+    // The buckets covered by the bodies that the spot test under way does
+    // not ignore.
+    uint64_t Cover() const
+    {
+        uint64_t cover = 0;
+        for (uint32_t i = 0; i < count; ++i)
+            if (!IsIgnoredId(id[i]))
+                cover |= mask[i];
+        return cover;
+    }
+    // Notes the body of the set's last hit; the buckets it covers.
+    uint64_t Note(const SpotBlockerSet& set, bool markers, double cx, double cy)
+    {
+        const uint16_t e = set.lastHits[0];
+        const uint16_t key = static_cast<uint16_t>(e | (markers ? kMarkerEntry : 0));
+        for (uint32_t i = 0; i < count; ++i)
+            if (entry[i] == key)
+                return mask[i];
+        const uint64_t covered = set.LastHitCover(cx, cy, ring);
+        if (covered != 0 && count < kRingHits) {
+            id[count] = set.entries[e].id;
+            entry[count] = key;
+            mask[count++] = covered;
+        }
+        return covered;
+    }
+};
+
+// The bodies round one centre that a search took, kept for the searches
+// after it: most searches in a crowd look round a target that others looked
+// round before them in the same turn. A taking again with the same centre,
+// reach and radius would take the same bodies while neither index filed,
+// moved or removed a footprint and every footprint the taking met still
+// reads as it did: then the kept taking serves as it is, with what the
+// searches before learnt of its rings.
+constexpr uint32_t kCoveredRings = 8;
+struct CentredTaking
+{
+    bool valid = false;
+    uint32_t centreX = 0, centreY = 0, reach = 0, radius = 0;  // their bits
+    uint32_t unitChanges = 0, markerChanges = 0;
+    uint32_t lastUse = 0;
+    uint32_t unitsMet = 0, markersMet = 0;
+    MetFootprint unitMet[UNIT_POOL_CAPACITY];
+    MetFootprint markerMet[UNIT_POOL_CAPACITY];
+    SpotBlockerSet units, markers;
+    // Whether it keeps what the searches learn of its rings.
+    bool learns = true;
+    uint32_t rings = 0;
+    RingHits ring[kCoveredRings];
+
+    // What the searches learnt of the ring, or null when no more rings are
+    // kept.
+    RingHits* HitsOf(float r)
+    {
+        if (!learns)
+            return nullptr;
+        for (uint32_t i = 0; i < rings; ++i)
+            if (std::bit_cast<uint32_t>(ring[i].ring) == std::bit_cast<uint32_t>(r))
+                return &ring[i];
+        if (rings == kCoveredRings)
+            return nullptr;
+        ring[rings].ring = r;
+        ring[rings].count = 0;
+        return &ring[rings++];
+    }
+};
+
+constexpr uint32_t kKeptTakings = 4;
+CentredTaking sTakings[kKeptTakings];
+uint32_t sTakingClock = 0;
+// Searches whose rings reach farther than this take their bodies afresh
+// each time, into a taking of their own that is never kept: few of them
+// share a centre and a reach, and their takings are large.
+constexpr float kFarthestKept = 4.0f;
+CentredTaking sFarTaking;
 
 // The bodies of a search scope (see SpotSearchScope): taken once, over the
 // scope's region, by the first search that needs them, with no unit
@@ -1092,11 +1330,63 @@ ProximityRect BlockerRegion(const Z_Vector& centre, float reach, float radius)
 
 // Takes the bodies that may block the spots of the rings out to `reach`
 // around the centre into the two sets.
-void TakeBlockers(SpotBlockerSet* units, SpotBlockerSet* markers, const Z_Vector& centre, float reach, float radius)
+// The bodies that may block the spots of the rings out to `reach` around
+// the centre: a kept taking that still holds, or a new one in place of the
+// one least recently used. A kept taking out to a greater reach serves as
+// well (the bodies it takes beyond reach stand in none of the spots); its
+// reach goes to *reach.
+CentredTaking* TakeBlockers(const Z_Vector& centre, float* reach, float radius, float farthest)
 {
-    const ProximityRect region = BlockerRegion(centre, reach, radius);
-    units->Take(&gUnitProximity, true, region, &centre, reach, radius);
-    markers->Take(&gGoalMarkerProximity, false, region, &centre, reach, radius);
+    if (!(farthest <= kFarthestKept)) {
+        const ProximityRect region = BlockerRegion(centre, *reach, radius);
+        sFarTaking.valid = false;
+        sFarTaking.learns = false;
+        sFarTaking.units.Take(&gUnitProximity, true, region, &centre, *reach, radius);
+        sFarTaking.markers.Take(&gGoalMarkerProximity, false, region, &centre, *reach, radius);
+        return &sFarTaking;
+    }
+    const uint32_t x = std::bit_cast<uint32_t>(centre.x), y = std::bit_cast<uint32_t>(centre.y);
+    const uint32_t r = std::bit_cast<uint32_t>(*reach), body = std::bit_cast<uint32_t>(radius);
+    const uint32_t unitChanges = gUnitProximity.GetChangeCount();
+    const uint32_t markerChanges = gGoalMarkerProximity.GetChangeCount();
+    ++sTakingClock;
+    CentredTaking* taking = nullptr;
+    for (CentredTaking& t : sTakings)
+        if (t.valid && t.centreX == x && t.centreY == y && t.radius == body &&
+            (t.reach == r || std::bit_cast<float>(t.reach) > *reach)) {
+            taking = &t;
+            if (t.unitChanges == unitChanges && t.markerChanges == markerChanges)
+                break;
+        }
+    if (taking != nullptr && taking->unitChanges == unitChanges && taking->markerChanges == markerChanges &&
+        MetStillHolds(taking->unitMet, taking->unitsMet, true) &&
+        MetStillHolds(taking->markerMet, taking->markersMet, false)) {
+        *reach = std::bit_cast<float>(taking->reach);
+        taking->lastUse = sTakingClock;
+        taking->units.lastHits[0] = taking->units.lastHits[1] = kNoBlocker;
+        taking->markers.lastHits[0] = taking->markers.lastHits[1] = kNoBlocker;
+        return taking;
+    }
+    if (taking == nullptr) {
+        taking = &sTakings[0];
+        for (CentredTaking& t : sTakings)
+            if (t.lastUse < taking->lastUse)
+                taking = &t;
+    }
+    const ProximityRect region = BlockerRegion(centre, *reach, radius);
+    taking->units.Take(&gUnitProximity, true, region, &centre, *reach, radius, taking->unitMet, &taking->unitsMet);
+    taking->markers.Take(&gGoalMarkerProximity, false, region, &centre, *reach, radius, taking->markerMet,
+                         &taking->markersMet);
+    taking->valid = UnitManager::GetUnit(0) != nullptr;
+    taking->centreX = x;
+    taking->centreY = y;
+    taking->reach = r;
+    taking->radius = body;
+    taking->unitChanges = unitChanges;
+    taking->markerChanges = markerChanges;
+    taking->lastUse = sTakingClock;
+    taking->rings = 0;
+    return taking;
 }
 
 void TakeSharedBlockers(float radius)
@@ -1416,8 +1706,12 @@ int32_t SpiralSearch(const Z_Vector& centre, float radius, Z_Vector* out, float 
     // later one twice as far). Negative until the blockers are taken.
     const float farthest = outer > inner ? outer : inner;
     float blockersReach = -1.0f;
-    SpotBlockerSet* units = &sUnitBlockers;
-    SpotBlockerSet* markers = &sMarkerBlockers;
+    SpotBlockerSet* units = nullptr;
+    SpotBlockerSet* markers = nullptr;
+    // The kept taking the search works with, and what it learnt of the
+    // current ring.
+    CentredTaking* taking = nullptr;
+    RingHits* hits = nullptr;
     // Inside a scope that covers every ring, the scope's bodies serve: from
     // the first spot once they are taken.
     const bool shared = gUnitProximity.IsInitialised() && gGoalMarkerProximity.IsInitialised() &&
@@ -1452,6 +1746,10 @@ int32_t SpiralSearch(const Z_Vector& centre, float radius, Z_Vector* out, float 
     }
     float lastAngle = 0.0f, lastRing = 0.0f;
     bool outOwed = false;
+    // The buckets of the current ring that the bodies taken surely block
+    // (see RingHits), once worked out.
+    uint64_t cover = 0;
+    bool coverKnown = false;
     while (inward ? ring >= inner : ring <= outer) {
         // a0, then a0 + step, a0 - step, a0 + 2 step, ...
         float angle = a0;
@@ -1502,19 +1800,64 @@ int32_t SpiralSearch(const Z_Vector& centre, float radius, Z_Vector* out, float 
             } else {
                 blockersReach = inward ? farthest : std::fmin(farthest, 2.0f * ring + 4.0f * ringStep);
                 BeginSpotTestIgnoring(centre, radius, 1, unit, other);
-                TakeBlockers(units, markers, centre, blockersReach, radius);
+                taking = TakeBlockers(centre, &blockersReach, radius, farthest);
+                units = &taking->units;
+                markers = &taking->markers;
             }
+            coverKnown = false;
         }
         // Most spots of a crowd are taken: a body that stands well inside
         // the spot near where it lies settles that without the spot's exact
         // place, which is worked out for the others (and for the last one
-        // tested, left in out).
-        if (patched || (blockersReach >= 0.0f && near &&
-                        (units->SurelyBlocks(nearX, nearY, radius) || markers->SurelyBlocks(nearX, nearY, radius)))) {
+        // tested, left in out). A spot in a bucket of the ring that a body
+        // found before covers is settled by its direction alone, as is one
+        // the crowd's patch settles.
+        bool sure = patched;
+        if (!sure && blockersReach >= 0.0f && near) {
+            if (!coverKnown) {
+                hits = taking != nullptr ? taking->HitsOf(ring) : nullptr;
+                cover = hits != nullptr ? hits->Cover() : 0;
+                coverKnown = true;
+            }
+            if (cover != 0 && ((cover >> RingBucket(cosine, sine)) & 1u) != 0) {
+                sure = true;
+            } else if (units->SurelyBlocks(nearX, nearY, radius)) {
+                sure = true;
+                if (hits != nullptr)
+                    cover |= hits->Note(*units, false, centre.x, centre.y);
+            } else if (markers->SurelyBlocks(nearX, nearY, radius)) {
+                sure = true;
+                if (hits != nullptr)
+                    cover |= hits->Note(*markers, true, centre.x, centre.y);
+            }
+        }
+        if (sure) {
             lastAngle = angle;
             lastRing = ring;
             outOwed = true;
             ++settled;
+            // Bodies that cover the whole ring settle its other spots too,
+            // wherever the angles put them (once they are near places that
+            // their sines place).
+            if (cover == kWholeRing && left > 1 && sines.stepKnown) {
+                float up = plus, down = minus, last = angle;
+                bool placed = true;
+                for (int32_t next = tested; placed && next < tested + left - 1; ++next) {
+                    if (next % 2 == 1) {
+                        up += step;
+                        last = up;
+                    } else {
+                        down -= step;
+                        last = down;
+                    }
+                    placed = std::fabs(last) <= SpiralSines::kLargestAngle;
+                }
+                if (placed) {
+                    lastAngle = last;
+                    failed += left - 1;
+                    left = 1;
+                }
+            }
         } else {
             outOwed = false;
             SpotOnRing(angle, ring, centre, out);
@@ -1530,6 +1873,7 @@ int32_t SpiralSearch(const Z_Vector& centre, float radius, Z_Vector* out, float 
             plus = minus = a0;
             tested = 0;
             ring = inward ? ring - ringStep : ring + ringStep;
+            coverKnown = false;
             left = RingCount(ring, ringStep);
             step = left != 0 ? TWO_PI / static_cast<float>(left) : 0.0f;
             sines.BeginRing(step);

@@ -79,6 +79,9 @@ ProximityIndex::~ProximityIndex()
 
 void ProximityIndex::Free()
 {
+    // Emptied (and on Init refilled from nothing): nothing kept from before
+    // holds.
+    ++m_ChangeCount;
     Z_Free(m_pMarkersX);
     Z_Free(m_pMarkersY);
     Z_Free(m_pFreeSlots);

@@ -378,8 +378,9 @@ public:
         return t >= 65535.0f ? 65535 : static_cast<uint16_t>(t);
     }
 
-    // Counts every filing, move and removal: a caller that keeps answers of
-    // the index across its own work sees by it whether they still hold.
+    // Counts every filing, move and removal, and every Init and Free: a
+    // caller that keeps answers of the index across its own work sees by it
+    // whether they still hold.
     uint32_t GetChangeCount() const { return m_ChangeCount; }
 
     // --- Read access (tests, debugging) ---------------------------------------

@@ -483,6 +483,95 @@ TEST_F(FreeSpotTest, ASpiralThroughACrowdOnALargeMapFindsTheSpotThatTestingEachS
 // other: the search turns hundreds of spots each way before it meets the
 // gap, settling the taken spots from near places all the way, and answers
 // the spot that testing each spot of the ring in turn answers.
+// Many searchers look round one target in a crowd, one after another, as
+// attackers do in one turn: each finds what testing its own spots finds
+// (its rings start facing it), also once bodies near the target have begun
+// or ended a move, died or stepped aside without the unit index being told,
+// between the searches.
+TEST_F(FreeSpotTest, SearchersRoundOneTargetEachFindWhatTestingTheirOwnSpotsFinds)
+{
+    Build(kOpenLevel);
+    std::mt19937 rng(2207);
+    std::uniform_real_distribution<float> jitter(-0.15f, 0.15f), fill(0.0f, 1.0f);
+    const Z_Vector centre(60.0f, 60.0f, 0.0f);
+    const float r = 0.7f, inner = 0.7f, outer = 3.1f;
+    Unit* target = Body(centre.x, centre.y);
+    std::vector<Unit*> crowd, searchers;
+    for (int i = -5; i <= 5; ++i)
+        for (int j = -5; j <= 5; ++j)
+            if ((i != 0 || j != 0) && fill(rng) < 0.8f)
+                crowd.push_back(Body(centre.x + 1.05f * static_cast<float>(i) + jitter(rng),
+                                     centre.y + 1.05f * static_cast<float>(j) + jitter(rng), 0.7f, 0.7f));
+    for (int k = 0; k < 12; ++k) {
+        const float a = 0.52f * static_cast<float>(k) + 0.1f;
+        searchers.push_back(Body(centre.x + 7.0f * std::cos(a), centre.y + 7.0f * std::sin(a), 0.7f, 0.7f));
+    }
+    // The first spot, in a searcher's order, that IsSpotFree takes.
+    const auto firstFree = [&](Unit* me, Z_Vector* want) {
+        Z_Vector d(me->m_Position.x - centre.x, me->m_Position.y - centre.y, 0.0f);
+        d.Normalize();
+        const float a0 = d.y < 0.0f ? TWO_PI - Z_AcosF(d.x) : Z_AcosF(d.x);
+        for (float ring = inner; ring <= outer; ring += r) {
+            const int count = static_cast<int>(TWO_PI * ring / r + 0.5f);
+            const float step = TWO_PI / static_cast<float>(count);
+            float plus = a0, minus = a0;
+            for (int k = 0; k < count; ++k) {
+                const float angle = k == 0 ? a0 : (k % 2 ? (plus += step) : (minus -= step));
+                float sine = 0.0f, cosine = 0.0f;
+                Z_SinCosF(angle, &sine, &cosine);
+                const Z_Vector spot(cosine * ring + centre.x, sine * ring + centre.y, 0.0f);
+                if (IsSpotFree(spot, r, me, target, 1)) {
+                    *want = spot;
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    int found = 0, none = 0;
+    const auto searchAll = [&](const char* after) {
+        for (int pass = 0; pass < 2; ++pass)
+            for (Unit* me : searchers) {
+                Z_Vector want, out;
+                const bool free = firstFree(me, &want);
+                ASSERT_EQ(FindFreeSpotSpiral(centre, r, &out, inner, outer, me, 0, target, 0, 0), free ? 1 : 0)
+                    << after << " " << me->GetPoolIndex();
+                if (free) {
+                    EXPECT_EQ(out.x, want.x) << after;
+                    EXPECT_EQ(out.y, want.y) << after;
+                }
+                ++(free ? found : none);
+            }
+    };
+    searchAll("at first");
+    // Changes that leave the unit index as it was, each near the spots.
+    Order move;
+    move.m_Kind = ORDER_MOVE;
+    move.m_Priority = 1;
+    std::vector<Unit*> near;
+    for (Unit* u : crowd)
+        if (u->m_Position.Distance2D(centre) < 3.5f)
+            near.push_back(u);
+    ASSERT_GE(near.size(), 12u);
+    for (size_t i = 0; i < near.size(); i += 4)
+        ASSERT_EQ(near[i]->AddOrder(move), 1);
+    searchAll("begun moves");
+    for (size_t i = 0; i < near.size(); i += 8)
+        near[i]->FinishOrder();
+    searchAll("ended moves");
+    for (size_t i = 1; i < near.size(); i += 5)
+        near[i]->Kill();
+    searchAll("deaths");
+    for (size_t i = 2; i < near.size(); i += 5)
+        near[i]->m_Position.x += 0.4f;
+    searchAll("steps aside");
+    for (size_t i = 3; i < near.size(); i += 5)
+        near[i]->m_Collision = 0;
+    searchAll("no collision");
+    EXPECT_GT(found, 0);
+    EXPECT_GT(none, 0);
+}
+
 TEST_F(FreeSpotTest, AWideRingSearchedFarAroundFindsTheSpotThatTestingEachSpotFinds)
 {
     for (const float gapTurn : {3.0f, -3.0f, 2.2f, -2.6f}) {
