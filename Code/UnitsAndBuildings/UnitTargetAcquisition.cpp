@@ -119,18 +119,6 @@ bool AcquireBusyAttacking(const Unit* u)
     return false;
 }
 
-// Whether anything can pass the candidate filter's first two steps: an
-// enemy player exists, or the kind fights herd horses.
-bool AcquireMayFindTargets(const Unit* q)
-{
-    if (UnitKindData::FightsHerdHorses(q->m_pKindData))
-        return true;
-    for (int32_t p = 0; p <= UNIT_NEUTRAL_OWNER; ++p)
-        if (PlayerManager::AreEnemies(q->m_Owner, p))
-            return true;
-    return false;
-}
-
 // --- Kill time ------------------------------------------------------------------------------------
 
 // What a kill time asks of the attacker and its weapon alone: the same
@@ -1155,16 +1143,13 @@ void Unit::ScanForTargets()
         r += GetFootprintRadius();
     }
     sCandidateCount = 0;
-    // Among allies alone the scan finds nothing (and changes nothing).
-    if (!AcquireMayFindTargets(this))
-        return;
     ScanContext context{};
     context.self = this;
     context.unarmed = -1;
-    for (int32_t p = 0; p <= UNIT_NEUTRAL_OWNER; ++p) {
-        context.enemyOwners |= PlayerManager::AreEnemies(m_Owner, p) ? 1u << p : 0u;
-        context.unalliedOwners |= PlayerManager::AreAllies(m_Owner, p) ? 0u : 1u << p;
-    }
+    PlayerManager::RelationMasks(m_Owner, UNIT_NEUTRAL_OWNER, &context.enemyOwners, &context.unalliedOwners);
+    // Among allies alone the scan finds nothing (and changes nothing).
+    if (context.enemyOwners == 0 && !UnitKindData::FightsHerdHorses(m_pKindData))
+        return;
     const ProximityRect box{m_Position.x - r, m_Position.y - r, m_Position.x + r, m_Position.y + r};
     // The crowd around a unit is mostly its own side: only opponents are put
     // in the walk's order.
