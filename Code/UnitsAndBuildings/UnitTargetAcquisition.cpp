@@ -1153,8 +1153,11 @@ void Unit::ScanForTargets()
     const ProximityRect box{m_Position.x - r, m_Position.y - r, m_Position.x + r, m_Position.y + r};
     // The crowd around a unit is mostly its own side: only opponents are put
     // in the walk's order.
-    gUnitProximity.QueryRectInWalkOrderKept(AcquireOfferCandidate, &context, box, [&context](uint32_t id) {
-        return AcquireIsScanOpponent(&context, UnitManager::GetUnit(id));
+    // The pool does not move during the scan: the keep test finds each unit
+    // from its first record, as GetUnit does.
+    Unit* const pool = UnitManager::GetUnit(0);
+    gUnitProximity.QueryRectInWalkOrderKept(AcquireOfferCandidate, &context, box, [&context, pool](uint32_t id) {
+        return AcquireIsScanOpponent(&context, pool != nullptr ? pool + id : nullptr);
     });
     ChooseTarget();
 }
