@@ -1066,13 +1066,11 @@ void MarkFiledCells(FiledCells& m, uint16_t x0, uint16_t x1, uint16_t y0, uint16
         m.words[r >> 2] |= row << ((r & 3u) * 16u);
 }
 
-// The footprint's edges as the index's nodes hold them (a slot and its
-// partner on each axis), in its owner's marks.
-void FileFootprintKeys(const Unit* u)
+// The edges of the footprint filed in the slot as the index's nodes hold
+// them (the slot and its partner on each axis), in its unit's owner's marks.
+void FileFootprintKeys(const Unit* u, uint16_t slot)
 {
-    if (!u->IsInProximityIndex() || !gUnitProximity.IsInitialised())
-        return;
-    const uint32_t s = u->m_ProximitySlot & 0xFFFEu;
+    const uint32_t s = slot & 0xFFFEu;
     const ProximityIndex::Node* nx = gUnitProximity.GetNodes(0);
     const ProximityIndex::Node* ny = gUnitProximity.GetNodes(1);
     const uint16_t ax = nx[s].m_Key, bx = nx[s + 1].m_Key, ay = ny[s].m_Key, by = ny[s + 1].m_Key;
@@ -1084,14 +1082,19 @@ void FileFootprintKeys(const Unit* u)
         MarkFiledCells(marks[1], x0, x1, y0, y1);
 }
 
+// From every footprint the index holds, whatever list its unit is in (one
+// the pool's lists no longer hold while it is released is still there until
+// it is unfiled).
 void WorkOutFiled()
 {
     for (auto& owner : sFiled)
         owner[0] = owner[1] = FiledCells();
-    uint32_t cursor = 0;
-    for (const Unit* u = UnitManager::NextUnit(&cursor); u != nullptr; u = UnitManager::NextUnit(&cursor))
-        if (u->IsInUse())
-            FileFootprintKeys(u);
+    constexpr float kBeyond = 1.0e7f;
+    gUnitProximity.VisitCandidates(ProximityRect{-kBeyond, -kBeyond, kBeyond, kBeyond},
+                                   [](uint32_t id, uint16_t slot) {
+                                       FileFootprintKeys(UnitManager::GetUnit(id), slot);
+                                       return true;
+                                   });
     sFiledKnown = true;
     sFiledTurn = GameTurnClock().GetGameTurn();
 }
@@ -1128,8 +1131,8 @@ bool ScanMayMeetOpponent(const ScanContext& c, const ProximityIndex::RectKeys& k
 
 void NoteUnitFootprintFiled(const Unit* u)
 {
-    if (sFiledKnown)
-        FileFootprintKeys(u);
+    if (sFiledKnown && u->IsInProximityIndex() && gUnitProximity.IsInitialised())
+        FileFootprintKeys(u, static_cast<uint16_t>(u->m_ProximitySlot));
 }
 
 // --- Kill time ------------------------------------------------------------------------------------
