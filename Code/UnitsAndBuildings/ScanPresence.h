@@ -7,3 +7,6 @@
 class Unit;
 
 void NoteUnitFootprintFiled(const Unit* u);
+// Works out afresh what it keeps, from the units in use: at a game turn's
+// start, when every unit filed in the index is in use.
+void WorkOutScanPresence();

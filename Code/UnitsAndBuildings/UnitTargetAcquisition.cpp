@@ -19,7 +19,6 @@
 #include "Game/GameFeedback.h"
 #include "Game/GlobalObjects.h"
 #include "Game/PlayerManager.h"
-#include "Game/TurnClock.h"
 #include "UnitsAndBuildings/FreeSpot.h"
 #include "UnitsAndBuildings/OrderManager.h"
 #include "UnitsAndBuildings/ScanPresence.h"
@@ -1039,8 +1038,9 @@ namespace {
 // cells of a 16 by 16 grid over the index's keys that the footprints filed
 // for its units, [0], and for its herd horses, [1], reach: every footprint
 // the index holds for a unit in play lies in cells of its owner's marks. The
-// first scan of a game turn works them out from the index itself; filings
-// and moves after it add cells.
+// first scan works them out from the index itself, each game turn works them
+// out afresh from the units in use before any of them steps, and filings and
+// moves add cells.
 struct FiledCells
 {
     // Bit (row % 4) * 16 + column of word row / 4.
@@ -1050,7 +1050,6 @@ constexpr uint32_t kFiledCellShift = 12;  // 65536 keys in 16 cells
 constexpr int32_t kFiledOwnerSlots = UNIT_NEUTRAL_OWNER + 2;
 FiledCells sFiled[kFiledOwnerSlots][2];
 bool sFiledKnown = false;
-uint32_t sFiledTurn = 0;
 
 int32_t FiledOwnerSlot(int32_t owner)
 {
@@ -1082,21 +1081,25 @@ void FileFootprintKeys(const Unit* u, uint16_t slot)
         MarkFiledCells(marks[1], x0, x1, y0, y1);
 }
 
-// From every footprint the index holds, whatever list its unit is in (one
-// the pool's lists no longer hold while it is released is still there until
-// it is unfiled).
-void WorkOutFiled()
+void ClearFiled()
 {
     for (auto& owner : sFiled)
         owner[0] = owner[1] = FiledCells();
+    sFiledKnown = true;
+}
+
+// The first time: from every footprint the index holds, whatever list its
+// unit is in (a unit the pool's lists no longer hold while it is released
+// stays filed until it is unfiled, and the first scan may come then).
+void WorkOutFiledFromIndex()
+{
+    ClearFiled();
     constexpr float kBeyond = 1.0e7f;
     gUnitProximity.VisitCandidates(ProximityRect{-kBeyond, -kBeyond, kBeyond, kBeyond},
                                    [](uint32_t id, uint16_t slot) {
                                        FileFootprintKeys(UnitManager::GetUnit(id), slot);
                                        return true;
                                    });
-    sFiledKnown = true;
-    sFiledTurn = GameTurnClock().GetGameTurn();
 }
 
 bool FiledMeets(const FiledCells& a, const FiledCells& b)
@@ -1111,8 +1114,8 @@ bool FiledMeets(const FiledCells& a, const FiledCells& b)
 // key, and with it a cell, with the rectangle.
 bool ScanMayMeetOpponent(const ScanContext& c, const ProximityIndex::RectKeys& k)
 {
-    if (!sFiledKnown || sFiledTurn != GameTurnClock().GetGameTurn())
-        WorkOutFiled();
+    if (!sFiledKnown)
+        WorkOutFiledFromIndex();
     if (k.minX > k.maxX || k.minYKey > k.maxY)
         return true;
     FiledCells rect;
@@ -1128,6 +1131,17 @@ bool ScanMayMeetOpponent(const ScanContext& c, const ProximityIndex::RectKeys& k
 }
 
 }  // namespace
+
+void WorkOutScanPresence()
+{
+    if (!gUnitProximity.IsInitialised())
+        return;
+    ClearFiled();
+    uint32_t cursor = 0;
+    for (const Unit* u = UnitManager::NextUnit(&cursor); u != nullptr; u = UnitManager::NextUnit(&cursor))
+        if (u->IsInUse() && u->IsInProximityIndex())
+            FileFootprintKeys(u, static_cast<uint16_t>(u->m_ProximitySlot));
+}
 
 void NoteUnitFootprintFiled(const Unit* u)
 {
