@@ -365,14 +365,20 @@ int32_t AIManager::IsAIPeasantFightingEnabled(int32_t slot)
 
 uint32_t AIManager::FillSnapshot(uint8_t* bytes)
 {
-    std::memset(bytes, 0, AI_SNAPSHOT_BYTES);
+    // The counters and a served slot's state, economy and parties write
+    // every byte of their parts; only an empty slot's parts are cleared.
     PutWord(bytes + 0, sAIs.rotation);
     PutWord(bytes + 4, sAIs.lastStepTime);
     PutWord(bytes + 8, sAIs.startTime);
     for (int32_t s = 0; s < AI_SLOT_COUNT; ++s) {
         AI* ai = ServedAI(s);
-        if (ai == nullptr)
+        if (ai == nullptr) {
+            std::memset(bytes + kSnapshotAIStates + s * AI_STATE_WORDS * 4, 0, AI_STATE_WORDS * 4);
+            std::memset(bytes + kSnapshotEconomies + s * ECONOMY_SNAPSHOT_SIZE, 0, ECONOMY_SNAPSHOT_SIZE);
+            std::memset(bytes + kSnapshotWarParties + s * AI_WAR_PARTY_COUNT * AI_WAR_PARTY_SNAPSHOT_BYTES, 0,
+                        AI_WAR_PARTY_COUNT * AI_WAR_PARTY_SNAPSHOT_BYTES);
             continue;
+        }
         uint32_t words[AI_STATE_WORDS];
         ai->WriteSnapshot(words);
         for (uint32_t i = 0; i < AI_STATE_WORDS; ++i)

@@ -53,7 +53,7 @@ const DatUnitAndBattleGearRow* Entry(int32_t entry)
 
 const DatBuildingsRow* Building(int32_t kind)
 {
-    return BuildingData::FindRow(kind);
+    return gDatLoader.FindBuildings(kind);
 }
 
 int32_t BuildingRice(int32_t kind)

@@ -86,7 +86,8 @@ public:
 #define DAT_TABLE(number, name, index, bound, accessor, layout)                 \
     DAT_ACCESSOR_##accessor(name)                                               \
     uint32_t Get##name##Count() const { return m_##name.count; }                \
-    const Dat##name##Row* Get##name##Rows() const { return m_##name.rows; }
+    const Dat##name##Row* Get##name##Rows() const { return m_##name.rows; }     \
+    const Dat##name##Row* Find##name(int32_t id) const { return FindById(m_##name, bound, id); }
 #include "Data/DatTableList.inc"
 #undef DAT_TABLE
 #undef DAT_ACCESSOR_0
@@ -94,10 +95,18 @@ public:
 
     // The row with that id in any table by number, or null when the id is
     // outside the bound or no row has it (no fatal error), for code that
-    // takes ids from outside and checks them first.
+    // takes ids from outside and checks them first. Find<Table>(id) answers
+    // the same for one table, inline, for callers that ask many times a turn.
     const void* FindRow(int number, int32_t id) const;
 
 private:
+    template <class Row>
+    static const Row* FindById(const DatTableData<Row>& t, int bound, int32_t id)
+    {
+        if (id < 0 || id >= bound || !t.index || t.index[id] < 0)
+            return nullptr;
+        return &t.rows[t.index[id]];
+    }
     template <class Row>
     const Row* GetRowById(const DatTableData<Row>& t, int32_t id, int number) const
     {

@@ -200,6 +200,30 @@ bool PlayerManager::AreEnemies(int32_t a, int32_t b)
     return !allied && !truce;
 }
 
+void PlayerManager::RelationMasks(int32_t a, int32_t last, uint32_t* enemies, uint32_t* unallied)
+{
+    uint32_t e = 0, u = 0;
+    const Player* pa = GetPlayer(a);
+    for (int32_t b = 0; b <= last; ++b) {
+        const uint32_t bit = 1u << b;
+        if (b == a)
+            continue;  // neither an enemy nor unallied
+        const Player* pb = GetPlayer(b);
+        if (pa == nullptr || pb == nullptr) {
+            u |= bit;
+            continue;
+        }
+        const bool allied = pa->IsAllyOf(b) && pb->IsAllyOf(a);
+        if (!allied)
+            u |= bit;
+        const bool truce = pa->HasTruce(b) && pb->HasTruce(a);
+        if (a != NEUTRAL_PLAYER && b != NEUTRAL_PLAYER && !allied && !truce)
+            e |= bit;
+    }
+    *enemies = e;
+    *unallied = u;
+}
+
 bool PlayerManager::SharesVision(int32_t a, int32_t b)
 {
     if (a == b)

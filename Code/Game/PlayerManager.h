@@ -73,6 +73,9 @@ public:
 
     static bool AreAllies(int32_t a, int32_t b);
     static bool AreEnemies(int32_t a, int32_t b);
+    // Bit b, for b from 0 to last (below 32), set where AreEnemies(a, b) in
+    // *enemies and where not AreAllies(a, b) in *unallied.
+    static void RelationMasks(int32_t a, int32_t last, uint32_t* enemies, uint32_t* unallied);
     static bool SharesVision(int32_t a, int32_t b);
 
     static int32_t HadBuilding(int32_t n);

@@ -9,7 +9,7 @@ namespace BuildingData {
 
 const DatBuildingsRow* FindRow(int32_t kind)
 {
-    return kind >= 0 ? static_cast<const DatBuildingsRow*>(gDatLoader.FindRow(DAT_Buildings, kind)) : nullptr;
+    return gDatLoader.FindBuildings(kind);
 }
 
 int32_t IsAttackable(const DatBuildingsRow* row)

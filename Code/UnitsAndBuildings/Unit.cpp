@@ -7,6 +7,7 @@
 
 #include "UnitsAndBuildings/CrypManager.h"
 #include "UnitsAndBuildings/MagicAbility.h"
+#include "UnitsAndBuildings/ScanPresence.h"
 #include "UnitsAndBuildings/SerpentManager.h"
 #include "Game/GlobalObjects.h"
 #include "Game/Player.h"
@@ -656,8 +657,10 @@ void Unit::FileInWorld()
         return;
     if (gObjectGridTree.IsBuilt())
         gObjectGridTree.AddObject(this);
-    if (gUnitProximity.IsInitialised())
+    if (gUnitProximity.IsInitialised()) {
         gUnitProximity.AddObject(this, GetPoolIndex());
+        NoteUnitFootprintFiled(this);
+    }
     m_InWorld = 1;
 }
 
@@ -722,8 +725,10 @@ void Unit::SetPositionExact(const Z_Vector& position)
     if (m_InWorld) {
         if (gObjectGridTree.IsBuilt() && m_GridCell >= 0)
             gObjectGridTree.MoveObject(this);
-        if (IsInProximityIndex())
+        if (IsInProximityIndex()) {
             gUnitProximity.MoveObject(this);
+            NoteUnitFootprintFiled(this);
+        }
     }
     FogOfWar::MarkUnitSightDirty(m_Owner);
 }
@@ -819,8 +824,10 @@ void Unit::MoveBy(const Z_Vector& localIn, const Z_Vector& world)
         if (rider->m_InWorld) {
             if (gObjectGridTree.IsBuilt() && rider->m_GridCell >= 0)
                 gObjectGridTree.MoveObject(rider);
-            if (rider->IsInProximityIndex())
+            if (rider->IsInProximityIndex()) {
                 gUnitProximity.MoveObject(rider);
+                NoteUnitFootprintFiled(rider);
+            }
         }
         rider->SnapshotSightPosition();
     }
@@ -828,8 +835,10 @@ void Unit::MoveBy(const Z_Vector& localIn, const Z_Vector& world)
     if (m_InWorld && (moved.x != 0.0f || moved.y != 0.0f)) {
         if (gObjectGridTree.IsBuilt() && m_GridCell >= 0)
             gObjectGridTree.MoveObject(this);
-        if (IsInProximityIndex())
+        if (IsInProximityIndex()) {
             gUnitProximity.MoveObject(this);
+            NoteUnitFootprintFiled(this);
+        }
     }
     SnapshotSightPosition();
 }

@@ -13,6 +13,7 @@
 #include "Game/PlayerManager.h"
 #include "UnitsAndBuildings/DockingManager.h"
 #include "UnitsAndBuildings/OrderManager.h"
+#include "UnitsAndBuildings/ScanPresence.h"
 #include "UnitsAndBuildings/Unit.h"
 #include "UnitsAndBuildings/UnitKindData.h"
 #include "UnitsAndBuildings/UnitModel.h"
@@ -563,6 +564,7 @@ void UnitManager::Update(uint32_t now)
     sStepTime = now;
     if (sPool == nullptr)
         return;
+    WorkOutScanPresence();
     bool tick = false;
     if (now - sLastAITick > 2000) {
         sLastAITick = now;

@@ -21,6 +21,7 @@
 #include "Game/PlayerManager.h"
 #include "UnitsAndBuildings/FreeSpot.h"
 #include "UnitsAndBuildings/OrderManager.h"
+#include "UnitsAndBuildings/ScanPresence.h"
 #include "UnitsAndBuildings/Unit.h"
 #include "UnitsAndBuildings/UnitCombat.h"
 #include "UnitsAndBuildings/UnitKindData.h"
@@ -116,18 +117,6 @@ bool AcquireBusyAttacking(const Unit* u)
         const Order* below = u->GetOrderBelow();
         return below != nullptr && (below->m_Kind == ORDER_ATTACK || below->m_Kind == ORDER_FINISH_SWING);
     }
-    return false;
-}
-
-// Whether anything can pass the candidate filter's first two steps: an
-// enemy player exists, or the kind fights herd horses.
-bool AcquireMayFindTargets(const Unit* q)
-{
-    if (UnitKindData::FightsHerdHorses(q->m_pKindData))
-        return true;
-    for (int32_t p = 0; p <= UNIT_NEUTRAL_OWNER; ++p)
-        if (PlayerManager::AreEnemies(q->m_Owner, p))
-            return true;
     return false;
 }
 
@@ -1041,6 +1030,125 @@ void AcquireScanRing(const Z_Vector& centre, float half, HelpCall& call, bool re
 
 }  // namespace
 
+// --- Who the unit index holds where ---------------------------------------------------------------
+
+namespace {
+
+// Per owner (0 to the neutral one, then every other owner together), the
+// cells of a 16 by 16 grid over the index's keys that the footprints filed
+// for its units, [0], and for its herd horses, [1], reach: every footprint
+// the index holds for a unit in play lies in cells of its owner's marks. The
+// first scan works them out from the index itself, each game turn works them
+// out afresh from the units in use before any of them steps, and filings and
+// moves add cells.
+struct FiledCells
+{
+    // Bit (row % 4) * 16 + column of word row / 4.
+    uint64_t words[4] = {0, 0, 0, 0};
+};
+constexpr uint32_t kFiledCellShift = 12;  // 65536 keys in 16 cells
+constexpr int32_t kFiledOwnerSlots = UNIT_NEUTRAL_OWNER + 2;
+FiledCells sFiled[kFiledOwnerSlots][2];
+bool sFiledKnown = false;
+
+int32_t FiledOwnerSlot(int32_t owner)
+{
+    return owner >= 0 && owner <= UNIT_NEUTRAL_OWNER ? owner : UNIT_NEUTRAL_OWNER + 1;
+}
+
+// Marks the cells of the key ranges x0..x1 and y0..y1.
+void MarkFiledCells(FiledCells& m, uint16_t x0, uint16_t x1, uint16_t y0, uint16_t y1)
+{
+    const uint32_t c0 = x0 >> kFiledCellShift, c1 = x1 >> kFiledCellShift;
+    const uint64_t row = (2ull << c1) - (1ull << c0);
+    for (uint32_t r = y0 >> kFiledCellShift; r <= (y1 >> kFiledCellShift); ++r)
+        m.words[r >> 2] |= row << ((r & 3u) * 16u);
+}
+
+// The edges of the footprint filed in the slot as the index's nodes hold
+// them (the slot and its partner on each axis), in its unit's owner's marks.
+void FileFootprintKeys(const Unit* u, uint16_t slot)
+{
+    const uint32_t s = slot & 0xFFFEu;
+    const ProximityIndex::Node* nx = gUnitProximity.GetNodes(0);
+    const ProximityIndex::Node* ny = gUnitProximity.GetNodes(1);
+    const uint16_t ax = nx[s].m_Key, bx = nx[s + 1].m_Key, ay = ny[s].m_Key, by = ny[s + 1].m_Key;
+    const uint16_t x0 = ax < bx ? ax : bx, x1 = ax < bx ? bx : ax;
+    const uint16_t y0 = ay < by ? ay : by, y1 = ay < by ? by : ay;
+    FiledCells* marks = sFiled[FiledOwnerSlot(u->m_Owner)];
+    MarkFiledCells(marks[0], x0, x1, y0, y1);
+    if (u->m_Kind == KIND_HERD_HORSE)
+        MarkFiledCells(marks[1], x0, x1, y0, y1);
+}
+
+void ClearFiled()
+{
+    for (auto& owner : sFiled)
+        owner[0] = owner[1] = FiledCells();
+    sFiledKnown = true;
+}
+
+// The first time: from every footprint the index holds, whatever list its
+// unit is in (a unit the pool's lists no longer hold while it is released
+// stays filed until it is unfiled, and the first scan may come then).
+void WorkOutFiledFromIndex()
+{
+    ClearFiled();
+    constexpr float kBeyond = 1.0e7f;
+    gUnitProximity.VisitCandidates(ProximityRect{-kBeyond, -kBeyond, kBeyond, kBeyond},
+                                   [](uint32_t id, uint16_t slot) {
+                                       FileFootprintKeys(UnitManager::GetUnit(id), slot);
+                                       return true;
+                                   });
+}
+
+bool FiledMeets(const FiledCells& a, const FiledCells& b)
+{
+    return ((a.words[0] & b.words[0]) | (a.words[1] & b.words[1]) | (a.words[2] & b.words[2]) |
+            (a.words[3] & b.words[3])) != 0;
+}
+
+// False when no footprint the index would answer for the rectangle belongs
+// to a unit the scan's keep test takes: every footprint it answers has an
+// edge in the rectangle's key range on each axis or spans it, so shares a
+// key, and with it a cell, with the rectangle.
+bool ScanMayMeetOpponent(const ScanContext& c, const ProximityIndex::RectKeys& k)
+{
+    if (!sFiledKnown)
+        WorkOutFiledFromIndex();
+    if (k.minX > k.maxX || k.minYKey > k.maxY)
+        return true;
+    FiledCells rect;
+    MarkFiledCells(rect, k.minX, k.maxX, k.minYKey, k.maxY);
+    for (int32_t p = 0; p <= UNIT_NEUTRAL_OWNER; ++p) {
+        const uint32_t bit = 1u << p;
+        if ((c.enemyOwners & bit) != 0 && FiledMeets(sFiled[p][0], rect))
+            return true;
+        if ((c.unalliedOwners & bit) != 0 && FiledMeets(sFiled[p][1], rect))
+            return true;
+    }
+    return FiledMeets(sFiled[UNIT_NEUTRAL_OWNER + 1][0], rect);
+}
+
+}  // namespace
+
+void WorkOutScanPresence()
+{
+    if (!gUnitProximity.IsInitialised())
+        return;
+    ClearFiled();
+    uint32_t cursor = 0;
+    for (const Unit* u = UnitManager::NextUnit(&cursor); u != nullptr; u = UnitManager::NextUnit(&cursor))
+        if (u->IsInUse() && u->IsInProximityIndex())
+            FileFootprintKeys(u, static_cast<uint16_t>(u->m_ProximitySlot));
+}
+
+void NoteUnitFootprintFiled(const Unit* u)
+{
+    if (sFiledKnown && u->IsInProximityIndex() && gUnitProximity.IsInitialised())
+        FileFootprintKeys(u, static_cast<uint16_t>(u->m_ProximitySlot));
+}
+
 // --- Kill time ------------------------------------------------------------------------------------
 
 float EstimateKillTime(Unit* a, Unit* d, int32_t ranged, int32_t travel)
@@ -1155,21 +1263,27 @@ void Unit::ScanForTargets()
         r += GetFootprintRadius();
     }
     sCandidateCount = 0;
-    // Among allies alone the scan finds nothing (and changes nothing).
-    if (!AcquireMayFindTargets(this))
-        return;
     ScanContext context{};
     context.self = this;
     context.unarmed = -1;
-    for (int32_t p = 0; p <= UNIT_NEUTRAL_OWNER; ++p) {
-        context.enemyOwners |= PlayerManager::AreEnemies(m_Owner, p) ? 1u << p : 0u;
-        context.unalliedOwners |= PlayerManager::AreAllies(m_Owner, p) ? 0u : 1u << p;
-    }
+    PlayerManager::RelationMasks(m_Owner, UNIT_NEUTRAL_OWNER, &context.enemyOwners, &context.unalliedOwners);
+    // Among allies alone the scan finds nothing (and changes nothing).
+    if (context.enemyOwners == 0 && !UnitKindData::FightsHerdHorses(m_pKindData))
+        return;
     const ProximityRect box{m_Position.x - r, m_Position.y - r, m_Position.x + r, m_Position.y + r};
     // The crowd around a unit is mostly its own side: only opponents are put
     // in the walk's order.
-    gUnitProximity.QueryRectInWalkOrderKept(AcquireOfferCandidate, &context, box, [&context](uint32_t id) {
-        return AcquireIsScanOpponent(&context, UnitManager::GetUnit(id));
+    // A scan whose rectangle meets no opponent's footprints keeps no unit:
+    // it finds nothing and leaves every unit as it was.
+    if (!ScanMayMeetOpponent(context, gUnitProximity.GetRectKeys(box))) {
+        ChooseTarget();
+        return;
+    }
+    // The pool does not move during the scan: the keep test finds each unit
+    // from its first record, as GetUnit does.
+    Unit* const pool = UnitManager::GetUnit(0);
+    gUnitProximity.QueryRectInWalkOrderKept(AcquireOfferCandidate, &context, box, [&context, pool](uint32_t id) {
+        return AcquireIsScanOpponent(&context, pool != nullptr ? pool + id : nullptr);
     });
     ChooseTarget();
 }

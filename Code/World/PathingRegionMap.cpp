@@ -96,6 +96,7 @@ void PathingRegionMap::Free()
     m_Cells.clear();
     m_Cells.shrink_to_fit();
     m_CellColumns = 0;
+    m_QuickRows = 0;
 }
 
 bool PathingRegionMap::LoadRegion(Z_File& file, PathingRegion& region)
@@ -237,6 +238,7 @@ void PathingRegionMap::DecodeCells()
 {
     m_Cells.clear();
     m_CellColumns = 0;
+    m_QuickRows = 0;
     const uint32_t rows = GetRowCount();
     uint32_t widest = 0;
     for (uint32_t row = 0; row < rows; ++row) {
@@ -260,6 +262,7 @@ void PathingRegionMap::DecodeCells()
         }
     }
     m_CellColumns = widest;
+    m_QuickRows = m_Regions.empty() ? 0 : rows;
 }
 
 uint16_t PathingRegionMap::GetRegionOfCell(uint32_t column, uint32_t row) const
@@ -303,7 +306,7 @@ bool OnBorder(float v)
 
 }  // namespace
 
-uint16_t PathingRegionMap::GetRegionAt(float x, float y) const
+uint16_t PathingRegionMap::FindRegionAt(float x, float y) const
 {
     if (m_Regions.empty())
         return REGION_NONE;

@@ -78,8 +78,20 @@ public:
     uint32_t GetRegionId(uint32_t n) const { return n < m_Regions.size() ? m_Regions[n].m_Component : REGION_NONE; }
 
     // Region index at a world point (with the cell-border retries), or
-    // REGION_NONE.
-    uint16_t GetRegionAt(float x, float y) const;
+    // REGION_NONE. A point on the decoded grid whose cell holds a region
+    // answers from the cell here; the rest take the full look-up.
+    uint16_t GetRegionAt(float x, float y) const
+    {
+        const float hx = 0.5f * x, hy = 0.5f * y;
+        if (hx >= 0.0f && hy >= 0.0f && hx < static_cast<float>(m_CellColumns) &&
+            hy < static_cast<float>(m_QuickRows)) {
+            const uint16_t r = m_Cells[static_cast<size_t>(static_cast<uint32_t>(hy)) * m_CellColumns +
+                                       static_cast<uint32_t>(hx)];
+            if (r != REGION_NONE)
+                return r;
+        }
+        return FindRegionAt(x, y);
+    }
     // The terrain's world width and height, which bound the border retries
     // (0 without a terrain); the level sets them after loading.
     void SetWorldSize(float width, float height)
@@ -114,9 +126,13 @@ private:
     static constexpr uint32_t kMaxDecodedColumns = 1024;
     std::vector<uint16_t> m_Cells;
     uint32_t m_CellColumns = 0;
+    // The decoded rows GetRegionAt answers from at once: all of them while
+    // the map has regions, else none (a map without regions answers none).
+    uint32_t m_QuickRows = 0;
 
     void DecodeCells();
 
     bool LoadRegion(Z_File& file, PathingRegion& region);
     uint16_t LookUp(float x, float y) const;
+    uint16_t FindRegionAt(float x, float y) const;
 };

@@ -42,17 +42,6 @@ Z_Plane PlaneThrough(const Z_Vector& n, const Z_Vector& p)
     return plane;
 }
 
-// Converts a float to an index when it lies in [0, limit]; false otherwise.
-// Every ground query of a turn runs through it, some many times a unit:
-// always inlined.
-[[gnu::always_inline]] inline bool TruncIndex(float v, uint32_t limit, uint32_t* out)
-{
-    if (!(v > -1.0f && v < static_cast<float>(limit) + 1.0f))
-        return false;
-    *out = static_cast<uint32_t>(static_cast<int32_t>(v));
-    return true;
-}
-
 bool NearestIndex(float v, uint32_t limit, uint32_t* out)
 {
     if (!(v > -1.0f && v < static_cast<float>(limit) + 1.0f))
@@ -487,25 +476,6 @@ void Terrain::MountTextureArchive()
 }
 
 // --- Height -------------------------------------------------------------------
-
-float Terrain::GetHeight(float x, float y) const
-{
-    return GetHeightAndNormal(x, y, nullptr);
-}
-
-float Terrain::GetHeightAndNormal(float x, float y, Z_Vector* normal) const
-{
-    uint32_t i, j;
-    if (!TruncIndex(0.5f * x, m_Width, &i) || !TruncIndex(0.5f * y, m_Height, &j))
-        return 0.0f;
-    // x - 2i is the remainder of x / 2 with the sign of x, exactly.
-    const float r = (x - static_cast<float>(2 * i)) + (y - static_cast<float>(2 * j));
-    const TerrainVertex& v = m_Vertices[i + j * (m_Width + 1)];
-    const Z_Plane& p = r < 2.0f ? v.m_LowerPlane : v.m_UpperPlane;
-    if (normal)
-        normal->Set(p.a, p.b, p.c);
-    return -(p.a * x + p.b * y + p.d) / p.c;
-}
 
 // --- Picking --------------------------------------------------------------------
 

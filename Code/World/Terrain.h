@@ -135,6 +135,7 @@ public:
 
     // --- Height and picking ----------------------------------------------------
 
+    // Every unit asks these several times a turn: defined below the class.
     float GetHeight(float x, float y) const;
     float GetHeightAndNormal(float x, float y, Z_Vector* normal) const;
     bool IntersectRay(const Z_Vector& start, const Z_Vector& end, Z_Vector* hit, Z_Vector* normal) const;
@@ -260,6 +261,17 @@ public:
     bool IsCulled() const;
 
 private:
+    // Converts a float to an index when it lies in [0, limit]; false
+    // otherwise. Every ground query of a turn runs through it, some many
+    // times a unit: always inlined.
+    [[gnu::always_inline]] static bool TruncIndex(float v, uint32_t limit, uint32_t* out)
+    {
+        if (!(v > -1.0f && v < static_cast<float>(limit) + 1.0f))
+            return false;
+        *out = static_cast<uint32_t>(static_cast<int32_t>(v));
+        return true;
+    }
+
     int32_t m_DetailSwitch = 0;
     uint32_t m_Width = 0;
     uint32_t m_Height = 0;
@@ -302,3 +314,19 @@ private:
     bool TriangleHit(const Z_Plane& plane, bool upper, uint32_t i, uint32_t j, const Z_Vector& s, const Z_Vector& e,
                      Z_Vector* hit, Z_Vector* normal) const;
 };
+
+inline float Terrain::GetHeightAndNormal(float x, float y, Z_Vector* normal) const
+{
+    uint32_t i, j;
+    if (!TruncIndex(0.5f * x, m_Width, &i) || !TruncIndex(0.5f * y, m_Height, &j))
+        return 0.0f;
+    // x - 2i is the remainder of x / 2 with the sign of x, exactly.
+    const float r = (x - static_cast<float>(2 * i)) + (y - static_cast<float>(2 * j));
+    const TerrainVertex& v = m_Vertices[i + j * (m_Width + 1)];
+    const Z_Plane& p = r < 2.0f ? v.m_LowerPlane : v.m_UpperPlane;
+    if (normal)
+        normal->Set(p.a, p.b, p.c);
+    return -(p.a * x + p.b * y + p.d) / p.c;
+}
+
+inline float Terrain::GetHeight(float x, float y) const { return GetHeightAndNormal(x, y, nullptr); }

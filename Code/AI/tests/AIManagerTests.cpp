@@ -102,7 +102,8 @@ TEST_F(AIManagerTest, DisablingFightingReachesOnlyWarPartyZeroAtOnce)
 
 TEST_F(AIManagerTest, TheSnapshotHoldsEachComputerSlotAtItsPlaceAndNothingForPeople)
 {
-    std::vector<uint8_t> a(AI_SNAPSHOT_BYTES), b(AI_SNAPSHOT_BYTES);
+    // Every byte is written, whatever the buffer held before.
+    std::vector<uint8_t> a(AI_SNAPSHOT_BYTES), b(AI_SNAPSHOT_BYTES, 0xA5);
     const uint32_t checksum = AIManager::FillSnapshot(a.data());
     EXPECT_EQ(AIManager::FillSnapshot(b.data()), checksum);
     EXPECT_EQ(a, b);

@@ -200,6 +200,14 @@ TEST(DatLoaderTest, IndexKeepsTheFirstRowOfAnIdAndCountsUnreachableRows)
     EXPECT_EQ(loader.GetBeamsCount(), 0u);
     for (int id = 0; id < 22; ++id)
         EXPECT_EQ(loader.FindRow(DAT_Beams, id), nullptr);
+    // The typed look-up answers as the numbered one, the bound's edges, a
+    // doubled id, a hole and an empty table included.
+    for (int id = -2; id <= 2001; ++id) {
+        EXPECT_EQ(loader.FindSounds(id), loader.FindRow(DAT_Sounds, id)) << id;
+        EXPECT_EQ(loader.FindBeams(id), loader.FindRow(DAT_Beams, id)) << id;
+        EXPECT_EQ(loader.FindWorldVariables(id), loader.FindRow(DAT_WorldVariables, id)) << id;
+    }
+    EXPECT_EQ(loader.FindSounds(1), loader.GetSounds(1));
 }
 
 TEST(DatLoaderTest, ReadsOddWidthColumnsAndStringsInPlace)

@@ -110,6 +110,18 @@ TEST_F(PlayerManagerTest, RelationsFollowBothMasks)
         EXPECT_EQ(PlayerManager::AreEnemies(c.a, c.b), c.enemies) << c.a << "," << c.b;
         EXPECT_EQ(PlayerManager::SharesVision(c.a, c.b), c.vision) << c.a << "," << c.b;
     }
+    // The masks tell every pair as the two questions do, unused and
+    // out-of-range players included.
+    for (int32_t a = -1; a <= PLAYER_COUNT; ++a) {
+        uint32_t enemies = ~0u, unallied = ~0u;
+        PlayerManager::RelationMasks(a, 9, &enemies, &unallied);
+        for (int32_t b = 0; b <= 9; ++b) {
+            EXPECT_EQ((enemies >> b & 1u) != 0, PlayerManager::AreEnemies(a, b)) << a << "," << b;
+            EXPECT_EQ((unallied >> b & 1u) != 0, !PlayerManager::AreAllies(a, b)) << a << "," << b;
+        }
+        EXPECT_EQ(enemies >> 10, 0u);
+        EXPECT_EQ(unallied >> 10, 0u);
+    }
     p[2]->SetTruce(0x20 + 0);  // bit numbers wrap at 32
     EXPECT_TRUE(p[2]->HasTruce(0));
 }

@@ -243,6 +243,26 @@ TEST_F(CombatTest, ScriptedCasesOfTheAttackRules)
              u->AcquireTarget(1);
              EXPECT_TRUE(Attacks(u, enemy));
          }},
+        {"an enemy that comes into reach after the turn's first scan, put there or by a step, is found",
+         [&] {
+             // The scans of one turn know where the index holds each side's
+             // units from the first of them: a later filing or move counts.
+             Unit* u = Make(kArcherKind, 30, 30, 0);
+             Unit* enemy = Make(kFighterKind, 110, 110, 1);
+             u->AcquireTarget(1);
+             EXPECT_FALSE(Attacks(u, enemy));
+             enemy->SetPositionOnGround(Z_Vector(36, 30, 0));
+             u->AcquireTarget(1);
+             EXPECT_TRUE(Attacks(u, enemy));
+             Unit* v = Make(kArcherKind, 90, 30, 0);
+             enemy->SetPositionOnGround(Z_Vector(110, 110, 0));
+             v->AcquireTarget(1);
+             EXPECT_FALSE(Attacks(v, enemy));
+             enemy->MoveBy(Z_Vector(0, 0, 0), Z_Vector(-14, -80, 0));
+             ASSERT_NEAR(enemy->m_Position.x, 96.0f, 0.01f);
+             v->AcquireTarget(1);
+             EXPECT_TRUE(Attacks(v, enemy));
+         }},
         {"a unit using an ability that makes its user untargetable is no target, nor kept in melee",
          [&] {
              for (const int32_t ability : {5, 6, 7}) {

@@ -1,0 +1,12 @@
+// ScanPresence: what the target scan (UnitTargetAcquisition.cpp) keeps of
+// the unit index, to tell a scan that can meet no opponent before it walks
+// the index. Every filing of a unit's footprint in the index, and every move
+// of it there, is told to it.
+#pragma once
+
+class Unit;
+
+void NoteUnitFootprintFiled(const Unit* u);
+// Works out afresh what it keeps, from the units in use: at a game turn's
+// start, when every unit filed in the index is in use.
+void WorkOutScanPresence();
