@@ -89,7 +89,15 @@ case "${1:-}" in
       -DCMAKE_C_FLAGS_DEBUG="-gline-tables-only -O1" -DCMAKE_CXX_FLAGS_DEBUG="-gline-tables-only -O1" \
       -DOT_SANITIZE=ON -DOT_FUZZ=ON -DOT_BENCH=OFF
     cmake --build build-asan -j "$JOBS"
-    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    # intercept_tls_get_addr=0: the sanitizer runtime of this compiler guesses
+    # a thread-local block's bounds from the 16 bytes before it when the block
+    # starts 16 bytes into a page, as an old C library laid them out; a block
+    # the current one allocates there is a small heap chunk, whose header it
+    # then reads as a range, and the leak check's scan of that range crashed
+    # a run now and then (a graphics driver library's block, in the game's
+    # runs). Without it the leak check still counts blocks the loader
+    # allocated as reachable.
+    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     phase "sanitizer tests"
     # The whole computer-player games labelled "long" (eight players playing
     # to a winner, the strength sweep's forty games) run in the optimised
