@@ -96,14 +96,6 @@ int BuildIndex(DatTableData<Row>& t, int bound)
     return 1;
 }
 
-template <class Row>
-const void* FindIn(const DatTableData<Row>& t, int bound, int32_t id)
-{
-    if (id < 0 || id >= bound || !t.index || t.index[id] < 0)
-        return nullptr;
-    return &t.rows[t.index[id]];
-}
-
 } // namespace
 
 DatLoader::DatLoader() = default;
@@ -140,7 +132,7 @@ const void* DatLoader::FindRow(int number, int32_t id) const
     {
 #define DAT_TABLE(number, name, index, bound, accessor, layout) \
     case number:                                                \
-        return FindIn(m_##name, bound, id);
+        return FindById(m_##name, bound, id);
 #include "Data/DatTableList.inc"
 #undef DAT_TABLE
     default:
