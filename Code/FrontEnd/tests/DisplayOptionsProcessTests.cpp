@@ -24,18 +24,20 @@ protected:
 
     // Chooses a row of a screen's resolution list and applies it until the
     // display mode is logged (a drop-down list only takes a row once it
-    // has opened).
+    // has opened). A busy machine may take many seconds to change the
+    // mode: a try that came while it was changing would press whatever the
+    // new layout put under the list, so each try waits long for the change.
     void ChooseResolution(const std::string& screen, int row, const char* size, size_t count)
     {
         const ControlRect combo = ScreenControl(screen, "combobox", 659);
         ASSERT_TRUE(combo.found);
         const float rowHeight = 0.035f;  // the list's rows (list.rowheight)
         const std::string logged = std::string("Display mode: ") + size;
-        for (int tries = 0; tries < 10; ++tries) {
+        for (int tries = 0; tries < 4; ++tries) {
             Press(combo.CentreX(), combo.CentreY());
             Press(combo.CentreX(), combo.y + combo.h + (static_cast<float>(row) + 0.5f) * rowHeight);
             ClickControl(screen, "button", 426);  // Apply
-            if (WaitCount(logged, count, 10.0))
+            if (WaitCount(logged, count, 60.0))
                 return;
         }
         FAIL() << "never applied: " << size << "\n" << Log();
