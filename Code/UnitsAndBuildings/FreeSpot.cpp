@@ -1644,17 +1644,18 @@ int32_t IsSpotFree(const Z_Vector& spot, float radius, Unit* unit, Unit* other, 
     BeginSpotTestIgnoring(spot, radius, ignoreMoving, unit, other);
 
     // Any one blocker settles the answer, so the order of the visits does
-    // not matter; the bodies come first, as most spots tested in a crowd
-    // are taken, and the spot's own tests (which read the pathing maps)
-    // only for a spot no body stands in.
+    // not matter; the bodies and the goal markers come first, as most
+    // spots tested in a crowd are taken, and the spot's own tests (which
+    // read the pathing maps) and the structures only for a spot that none
+    // of them takes.
     const ProximityRect rect = SpotRect();
     if (gUnitProximity.IsInitialised())
         gUnitProximity.QueryRectAnyOrder(SpotUnitBlocks, nullptr, rect);
+    if (!sSpot.blocked && ignoreMoving && gGoalMarkerProximity.IsInitialised())
+        gGoalMarkerProximity.QueryRectAnyOrder(SpotGoalMarkerBlocks, nullptr, rect);
     if (sSpot.blocked || !SpotIsOpen(spot, unit))
         return 0;
     TestStructures(rect);
-    if (!sSpot.blocked && ignoreMoving && gGoalMarkerProximity.IsInitialised())
-        gGoalMarkerProximity.QueryRectAnyOrder(SpotGoalMarkerBlocks, nullptr, rect);
     return sSpot.blocked ? 0 : 1;
 }
 
