@@ -1641,18 +1641,21 @@ constexpr int32_t kSpotsBeforeBlockers = 1;
 
 int32_t IsSpotFree(const Z_Vector& spot, float radius, Unit* unit, Unit* other, int32_t ignoreMoving)
 {
-    if (!SpotIsOpen(spot, unit))
-        return 0;
     BeginSpotTestIgnoring(spot, radius, ignoreMoving, unit, other);
 
     // Any one blocker settles the answer, so the order of the visits does
-    // not matter.
+    // not matter; the bodies and the goal markers come first, as most
+    // spots tested in a crowd are taken, and the spot's own tests (which
+    // read the pathing maps) and the structures only for a spot that none
+    // of them takes.
     const ProximityRect rect = SpotRect();
     if (gUnitProximity.IsInitialised())
         gUnitProximity.QueryRectAnyOrder(SpotUnitBlocks, nullptr, rect);
-    TestStructures(rect);
     if (!sSpot.blocked && ignoreMoving && gGoalMarkerProximity.IsInitialised())
         gGoalMarkerProximity.QueryRectAnyOrder(SpotGoalMarkerBlocks, nullptr, rect);
+    if (sSpot.blocked || !SpotIsOpen(spot, unit))
+        return 0;
+    TestStructures(rect);
     return sSpot.blocked ? 0 : 1;
 }
 
