@@ -1,5 +1,6 @@
 #include "Game/CallLog.h"
 
+#include <algorithm>
 #include <charconv>
 
 uint32_t CallLog::Count(const std::string& name) const
@@ -10,7 +11,9 @@ uint32_t CallLog::Count(const std::string& name) const
 
 void CallLog::Clear()
 {
+    m_FirstLine += m_Lines.size();
     m_Lines.clear();
+    m_Pending.clear();
     m_Counts.clear();
 }
 
@@ -33,7 +36,45 @@ std::string CallLog::Numbers(std::initializer_list<double> values)
 void CallLog::Note(const char* name, const std::string& args)
 {
     ++m_Counts[name];
-    if (m_Lines.size() >= LINE_LIMIT)
+    Keep(args.empty() ? std::string(name) : std::string(name) + " " + args);
+}
+
+void CallLog::NoteNumbers(const char* name, std::initializer_list<double> values)
+{
+    if (values.size() > PENDING_VALUES) {
+        Note(name, Numbers(values));
+        return;
+    }
+    ++m_Counts[name];
+    Keep(std::string(name));
+    if (values.size() == 0)
+        return;
+    Pending p{m_FirstLine + m_Lines.size() - 1, static_cast<uint32_t>(values.size()), {}};
+    std::copy(values.begin(), values.end(), p.values);
+    m_Pending.push_back(p);
+}
+
+void CallLog::Keep(std::string line)
+{
+    if (m_Lines.size() >= LINE_LIMIT) {
         m_Lines.pop_front();
-    m_Lines.push_back(args.empty() ? std::string(name) : std::string(name) + " " + args);
+        ++m_FirstLine;
+        if (!m_Pending.empty() && m_Pending.front().line < m_FirstLine)
+            m_Pending.pop_front();
+    }
+    m_Lines.push_back(std::move(line));
+}
+
+void CallLog::FormatPending() const
+{
+    for (const Pending& p : m_Pending) {
+        std::string& line = m_Lines[static_cast<size_t>(p.line - m_FirstLine)];
+        switch (p.count) {
+        case 1: line += " " + Numbers({p.values[0]}); break;
+        case 2: line += " " + Numbers({p.values[0], p.values[1]}); break;
+        case 3: line += " " + Numbers({p.values[0], p.values[1], p.values[2]}); break;
+        default: line += " " + Numbers({p.values[0], p.values[1], p.values[2], p.values[3]}); break;
+        }
+    }
+    m_Pending.clear();
 }

@@ -36,7 +36,7 @@ void FeedbackRecorder::AttackAlert(const Z_Vector& at)
 
 void FeedbackRecorder::FireAlert(Building*, int32_t burning)
 {
-    Note("FireAlert", Numbers({static_cast<double>(burning)}));
+    NoteNumbers("FireAlert", {static_cast<double>(burning)});
 }
 
 void FeedbackRecorder::DisturbanceAlert(const Z_Vector& at)
@@ -46,12 +46,12 @@ void FeedbackRecorder::DisturbanceAlert(const Z_Vector& at)
 
 void FeedbackRecorder::MinimapAlert(float x, float y)
 {
-    Note("MinimapAlert", Numbers({x, y}));
+    NoteNumbers("MinimapAlert", {x, y});
 }
 
 void FeedbackRecorder::MinimapChanged(int32_t forced)
 {
-    Note("MinimapChanged", Numbers({static_cast<double>(forced)}));
+    NoteNumbers("MinimapChanged", {static_cast<double>(forced)});
 }
 
 void FeedbackRecorder::HideBaseControls()
@@ -61,12 +61,12 @@ void FeedbackRecorder::HideBaseControls()
 
 void FeedbackRecorder::LookHereMarker(float u, float v)
 {
-    Note("LookHereMarker", Numbers({u, v}));
+    NoteNumbers("LookHereMarker", {u, v});
 }
 
 void FeedbackRecorder::FightHereMarker(float u, float v)
 {
-    Note("FightHereMarker", Numbers({u, v}));
+    NoteNumbers("FightHereMarker", {u, v});
 }
 
 void FeedbackRecorder::DisarmOrder()
@@ -116,43 +116,44 @@ void FeedbackRecorder::SelectionBracket(int32_t x0, int32_t y0, int32_t x1, int3
 
 void FeedbackRecorder::GroupLabel(int32_t x, int32_t y, int32_t label)
 {
-    Note("GroupLabel", Numbers({static_cast<double>(x), static_cast<double>(y), static_cast<double>(label)}));
+    NoteNumbers("GroupLabel", {static_cast<double>(x), static_cast<double>(y), static_cast<double>(label)});
 }
 
 uint32_t FeedbackRecorder::PlaySoundEvent(int32_t event, float, float)
 {
-    Note("SoundEvent", Numbers({static_cast<double>(event)}));
+    NoteNumbers("SoundEvent", {static_cast<double>(event)});
     return 0;
 }
 
 uint32_t FeedbackRecorder::PlaySoundEventAt(int32_t event, const float* position, float, int32_t, float, float, float)
 {
-    Note("SoundEventAt", position != nullptr ? Numbers({static_cast<double>(event), position[0], position[1],
-                                                        position[2]})
-                                             : Numbers({static_cast<double>(event)}));
+    if (position != nullptr)
+        NoteNumbers("SoundEventAt", {static_cast<double>(event), position[0], position[1], position[2]});
+    else
+        NoteNumbers("SoundEventAt", {static_cast<double>(event)});
     return 0;
 }
 
 uint32_t FeedbackRecorder::PlaySoundRow(int32_t row, int32_t loop, float)
 {
-    Note("SoundRow", Numbers({static_cast<double>(row), static_cast<double>(loop)}));
+    NoteNumbers("SoundRow", {static_cast<double>(row), static_cast<double>(loop)});
     return 0;
 }
 
 void FeedbackRecorder::PlayInterfaceSound(int32_t player, int32_t kind, int32_t)
 {
-    Note("InterfaceSound", Numbers({static_cast<double>(player), static_cast<double>(kind)}));
+    NoteNumbers("InterfaceSound", {static_cast<double>(player), static_cast<double>(kind)});
 }
 
 uint32_t FeedbackRecorder::PlaySpeechEvent(int32_t event, const float*, int32_t)
 {
-    Note("SpeechEvent", Numbers({static_cast<double>(event)}));
+    NoteNumbers("SpeechEvent", {static_cast<double>(event)});
     return 0;
 }
 
 int32_t FeedbackRecorder::LevelStep(enum LevelStep step, int32_t arg)
 {
-    Note("LevelStep", Numbers({static_cast<double>(step), static_cast<double>(arg)}));
+    NoteNumbers("LevelStep", {static_cast<double>(step), static_cast<double>(arg)});
     return 1;
 }
 
@@ -163,7 +164,7 @@ void FeedbackRecorder::GeneralMessage(const Z_String& text)
 
 void FeedbackRecorder::TableMessage(MessageTable table, int32_t entry)
 {
-    Note("TableMessage", Numbers({static_cast<double>(table), static_cast<double>(entry)}));
+    NoteNumbers("TableMessage", {static_cast<double>(table), static_cast<double>(entry)});
 }
 
 // --- Network game --------------------------------------------------------------------------
@@ -200,12 +201,12 @@ void FeedbackRecorder::UpdateSounds()
 
 void FeedbackRecorder::UpdateInterface(uint32_t now)
 {
-    Note("UpdateInterface", Numbers({static_cast<double>(now)}));
+    NoteNumbers("UpdateInterface", {static_cast<double>(now)});
 }
 
 void FeedbackRecorder::UpdateCursor(uint32_t now)
 {
-    Note("UpdateCursor", Numbers({static_cast<double>(now)}));
+    NoteNumbers("UpdateCursor", {static_cast<double>(now)});
 }
 
 void FeedbackRecorder::ClearFrameStatistics()
@@ -215,7 +216,7 @@ void FeedbackRecorder::ClearFrameStatistics()
 
 void FeedbackRecorder::GameWinners(int32_t team, int32_t winner)
 {
-    Note("GameWinners", Numbers({static_cast<double>(team), static_cast<double>(winner)}));
+    NoteNumbers("GameWinners", {static_cast<double>(team), static_cast<double>(winner)});
 }
 
 bool FeedbackRecorder::FindProfileChoices(const Z_String& name, ProfileChoices&)
@@ -249,7 +250,7 @@ void FeedbackRecorder::CameraLookAt(float x, float y, uint32_t)
 {
     m_Camera.lookAtX = x;
     m_Camera.lookAtY = y;
-    Note("CameraLookAt", Numbers({x, y}));
+    NoteNumbers("CameraLookAt", {x, y});
 }
 
 void FeedbackRecorder::CameraTarget(Z_Vector& out)
@@ -259,7 +260,7 @@ void FeedbackRecorder::CameraTarget(Z_Vector& out)
 
 void FeedbackRecorder::CameraScrollTo(float x, float y, float seconds)
 {
-    Note("CameraScrollTo", Numbers({x, y, seconds}));
+    NoteNumbers("CameraScrollTo", {x, y, seconds});
 }
 
 void FeedbackRecorder::CameraStopFollowing()
@@ -269,22 +270,22 @@ void FeedbackRecorder::CameraStopFollowing()
 
 void FeedbackRecorder::CameraScrolling(int32_t on)
 {
-    Note("CameraScrolling", Numbers({Number(on)}));
+    NoteNumbers("CameraScrolling", {Number(on)});
 }
 
 void FeedbackRecorder::CameraCinematic(int32_t on)
 {
-    Note("CameraCinematic", Numbers({Number(on)}));
+    NoteNumbers("CameraCinematic", {Number(on)});
 }
 
 void FeedbackRecorder::BarViewport(int32_t on)
 {
-    Note("BarViewport", Numbers({Number(on)}));
+    NoteNumbers("BarViewport", {Number(on)});
 }
 
 void FeedbackRecorder::FarBand(int32_t on)
 {
-    Note("FarBand", Numbers({Number(on)}));
+    NoteNumbers("FarBand", {Number(on)});
 }
 
 void FeedbackRecorder::UserControl(int32_t on)
@@ -293,14 +294,14 @@ void FeedbackRecorder::UserControl(int32_t on)
         m_InputModes.pop_back();
     else if (!on && InputMode() != kCinematicInputMode && m_InputModes.size() < kInputModeDepth)
         m_InputModes.push_back(kCinematicInputMode);
-    Note("UserControl", Numbers({Number(on)}));
+    NoteNumbers("UserControl", {Number(on)});
 }
 
 void FeedbackRecorder::PushInputMode(int32_t mode)
 {
     if (m_InputModes.size() < kInputModeDepth)
         m_InputModes.push_back(mode);
-    Note("PushInputMode", Numbers({Number(mode)}));
+    NoteNumbers("PushInputMode", {Number(mode)});
 }
 
 void FeedbackRecorder::PopInputMode()
@@ -312,22 +313,22 @@ void FeedbackRecorder::PopInputMode()
 
 void FeedbackRecorder::ScriptCursor(int32_t hidden)
 {
-    Note("ScriptCursor", Numbers({Number(hidden)}));
+    NoteNumbers("ScriptCursor", {Number(hidden)});
 }
 
 void FeedbackRecorder::FadeConsole(int32_t in, float seconds, uint32_t)
 {
-    Note("FadeConsole", Numbers({Number(in), seconds}));
+    NoteNumbers("FadeConsole", {Number(in), seconds});
 }
 
 void FeedbackRecorder::SetConsole(int32_t panel)
 {
-    Note("SetConsole", Numbers({Number(panel)}));
+    NoteNumbers("SetConsole", {Number(panel)});
 }
 
 void FeedbackRecorder::ConsoleSaveLoad(int32_t allowed)
 {
-    Note("ConsoleSaveLoad", Numbers({Number(allowed)}));
+    NoteNumbers("ConsoleSaveLoad", {Number(allowed)});
 }
 
 void FeedbackRecorder::ShowGoals()
@@ -338,7 +339,7 @@ void FeedbackRecorder::ShowGoals()
 void FeedbackRecorder::ShowGoal(int32_t textId)
 {
     m_Interface.goal = textId;
-    Note("ShowGoal", Numbers({Number(textId)}));
+    NoteNumbers("ShowGoal", {Number(textId)});
 }
 
 void FeedbackRecorder::ClearGoal()
@@ -354,28 +355,28 @@ void FeedbackRecorder::ShowTutorialCompleteMenu()
 
 void FeedbackRecorder::MinimapInput(int32_t on)
 {
-    Note("MinimapInput", Numbers({Number(on)}));
+    NoteNumbers("MinimapInput", {Number(on)});
 }
 
 void FeedbackRecorder::MapMarker(float x, float y, int32_t fight)
 {
-    Note("MapMarker", Numbers({x, y, Number(fight)}));
+    NoteNumbers("MapMarker", {x, y, Number(fight)});
 }
 
 void FeedbackRecorder::DemolishAllowed(int32_t on)
 {
     m_Interface.demolish = on;
-    Note("DemolishAllowed", Numbers({Number(on)}));
+    NoteNumbers("DemolishAllowed", {Number(on)});
 }
 
 void FeedbackRecorder::TechniqueAllowed(int32_t technique, int32_t on)
 {
-    Note("TechniqueAllowed", Numbers({Number(technique), Number(on)}));
+    NoteNumbers("TechniqueAllowed", {Number(technique), Number(on)});
 }
 
 void FeedbackRecorder::ScriptTextClear(ScriptTextList list)
 {
-    Note("ScriptTextClear", Numbers({Number(list)}));
+    NoteNumbers("ScriptTextClear", {Number(list)});
 }
 
 void FeedbackRecorder::ScriptTextLine(ScriptTextList list, const Z_String& text, uint32_t ms)
@@ -385,7 +386,7 @@ void FeedbackRecorder::ScriptTextLine(ScriptTextList list, const Z_String& text,
 
 void FeedbackRecorder::ScriptTextAutoClear(ScriptTextList list, int32_t on)
 {
-    Note("ScriptTextAutoClear", Numbers({Number(list), Number(on)}));
+    NoteNumbers("ScriptTextAutoClear", {Number(list), Number(on)});
 }
 
 void FeedbackRecorder::ScriptTextColour(ScriptTextList list, const Z_Color& colour)
@@ -395,7 +396,7 @@ void FeedbackRecorder::ScriptTextColour(ScriptTextList list, const Z_Color& colo
 
 void FeedbackRecorder::ScriptTextFade(ScriptTextList list, uint32_t fadeInMs, uint32_t fadeOutMs)
 {
-    Note("ScriptTextFade", Numbers({Number(list), static_cast<double>(fadeInMs), static_cast<double>(fadeOutMs)}));
+    NoteNumbers("ScriptTextFade", {Number(list), static_cast<double>(fadeInMs), static_cast<double>(fadeOutMs)});
 }
 
 void FeedbackRecorder::Subtitle(const Z_String& text, uint32_t ms, const Z_Color& colour)
@@ -411,7 +412,7 @@ void FeedbackRecorder::DeselectAllLocal()
 
 void FeedbackRecorder::OvermapShow(int32_t variant)
 {
-    Note("OvermapShow", Numbers({Number(variant)}));
+    NoteNumbers("OvermapShow", {Number(variant)});
 }
 
 void FeedbackRecorder::OvermapExit()
@@ -427,7 +428,7 @@ void FeedbackRecorder::OvermapUpdateProvinces()
 void FeedbackRecorder::OvermapSetProvinceOwner(int32_t province, int32_t clan)
 {
     m_ProvinceOwners[province] = clan;
-    Note("OvermapSetProvinceOwner", Numbers({Number(province), Number(clan)}));
+    NoteNumbers("OvermapSetProvinceOwner", {Number(province), Number(clan)});
 }
 
 int32_t FeedbackRecorder::OvermapProvinceOwner(int32_t province)
@@ -439,7 +440,7 @@ int32_t FeedbackRecorder::OvermapProvinceOwner(int32_t province)
 void FeedbackRecorder::OvermapSetProvinceTooltip(int32_t province, int32_t textId)
 {
     m_ProvinceTooltips[province] = textId;
-    Note("OvermapSetProvinceTooltip", Numbers({Number(province), Number(textId)}));
+    NoteNumbers("OvermapSetProvinceTooltip", {Number(province), Number(textId)});
 }
 
 int32_t FeedbackRecorder::OvermapProvinceTooltip(int32_t province)
@@ -451,7 +452,7 @@ int32_t FeedbackRecorder::OvermapProvinceTooltip(int32_t province)
 void FeedbackRecorder::OvermapProvinceEnabled(int32_t province, int32_t on)
 {
     m_ProvincesEnabled[province] = on ? 1 : 0;
-    Note("OvermapProvinceEnabled", Numbers({Number(province), Number(on)}));
+    NoteNumbers("OvermapProvinceEnabled", {Number(province), Number(on)});
 }
 
 int32_t FeedbackRecorder::OvermapIsProvinceEnabled(int32_t province)
@@ -464,12 +465,12 @@ void FeedbackRecorder::OvermapAllProvincesEnabled(int32_t on)
 {
     m_ProvincesEnabled.clear();
     m_AllProvincesEnabled = on ? 1 : 0;
-    Note("OvermapAllProvincesEnabled", Numbers({Number(on)}));
+    NoteNumbers("OvermapAllProvincesEnabled", {Number(on)});
 }
 
 void FeedbackRecorder::OvermapHighlight(int32_t province, int32_t on)
 {
-    Note("OvermapHighlight", Numbers({Number(province), Number(on)}));
+    NoteNumbers("OvermapHighlight", {Number(province), Number(on)});
 }
 
 void FeedbackRecorder::OvermapSetClanColour(int32_t clan, int32_t highlight, const Z_Color& colour)
@@ -492,24 +493,24 @@ void FeedbackRecorder::OvermapStartSelection()
 
 void FeedbackRecorder::DialogueActor(int32_t actor, int32_t loaded)
 {
-    Note("DialogueActor", Numbers({Number(actor), Number(loaded)}));
+    NoteNumbers("DialogueActor", {Number(actor), Number(loaded)});
 }
 
 void FeedbackRecorder::DialogueSpeech(int32_t on)
 {
-    Note("DialogueSpeech", Numbers({Number(on)}));
+    NoteNumbers("DialogueSpeech", {Number(on)});
 }
 
 void FeedbackRecorder::DialogueSubtitles(int32_t on)
 {
-    Note("DialogueSubtitles", Numbers({Number(on)}));
+    NoteNumbers("DialogueSubtitles", {Number(on)});
 }
 
 int32_t FeedbackRecorder::DialogueLine(int32_t actor, int32_t line, uint32_t start, uint32_t& endTime)
 {
     // No voice file is at hand: the line lasts nothing.
     endTime = start;
-    Note("DialogueLine", Numbers({Number(actor), Number(line)}));
+    NoteNumbers("DialogueLine", {Number(actor), Number(line)});
     return 0;
 }
 
@@ -520,58 +521,58 @@ void FeedbackRecorder::MusicClearPlaylist()
 
 void FeedbackRecorder::MusicAddTrack(int32_t track)
 {
-    Note("MusicAddTrack", Numbers({Number(track)}));
+    NoteNumbers("MusicAddTrack", {Number(track)});
 }
 
 void FeedbackRecorder::MusicShuffle(int32_t on)
 {
-    Note("MusicShuffle", Numbers({Number(on)}));
+    NoteNumbers("MusicShuffle", {Number(on)});
 }
 
 void FeedbackRecorder::MusicOn(int32_t on)
 {
     m_Music.musicOn = on ? 1 : 0;
-    Note("MusicOn", Numbers({Number(on)}));
+    NoteNumbers("MusicOn", {Number(on)});
 }
 
 void FeedbackRecorder::MusicStopAll(float fade)
 {
-    Note("MusicStopAll", Numbers({fade}));
+    NoteNumbers("MusicStopAll", {fade});
 }
 
 void FeedbackRecorder::MusicTheme(int32_t theme, int32_t value)
 {
-    Note("MusicTheme", Numbers({Number(theme), Number(value)}));
+    NoteNumbers("MusicTheme", {Number(theme), Number(value)});
 }
 
 void FeedbackRecorder::MusicAutoThemes(int32_t on)
 {
-    Note("MusicAutoThemes", Numbers({Number(on)}));
+    NoteNumbers("MusicAutoThemes", {Number(on)});
 }
 
 void FeedbackRecorder::MusicPause(int32_t paused, float fade)
 {
-    Note("MusicPause", Numbers({Number(paused), fade}));
+    NoteNumbers("MusicPause", {Number(paused), fade});
 }
 
 void FeedbackRecorder::MusicVolume(float volume, float fade)
 {
-    Note("MusicVolume", Numbers({volume, fade}));
+    NoteNumbers("MusicVolume", {volume, fade});
 }
 
 void FeedbackRecorder::MusicThemeVolume(int32_t theme, float volume)
 {
-    Note("MusicThemeVolume", Numbers({Number(theme), volume}));
+    NoteNumbers("MusicThemeVolume", {Number(theme), volume});
 }
 
 void FeedbackRecorder::MusicPlayTrack(int32_t track, int32_t theme, float fadeIn)
 {
-    Note("MusicPlayTrack", Numbers({Number(track), Number(theme), fadeIn}));
+    NoteNumbers("MusicPlayTrack", {Number(track), Number(theme), fadeIn});
 }
 
 void FeedbackRecorder::StopAllSounds(float fade)
 {
-    Note("StopAllSounds", Numbers({fade}));
+    NoteNumbers("StopAllSounds", {fade});
 }
 
 // --- Saved games -----------------------------------------------------------------------------
@@ -585,7 +586,7 @@ void FeedbackRecorder::RestoreMusic(const MusicPlaylistState& in)
 void FeedbackRecorder::RestoreCamera(const SavedCamera& in)
 {
     m_Camera = in;
-    Note("RestoreCamera", Numbers({in.lookAtX, in.lookAtY, in.distance, in.pitch, in.viewWidth}));
+    NoteNumbers("RestoreCamera", {in.lookAtX, in.lookAtY, in.distance, in.pitch, in.viewWidth});
 }
 
 void FeedbackRecorder::RestoreInterface(const SavedInterface& in)
@@ -597,7 +598,7 @@ void FeedbackRecorder::RestoreInterface(const SavedInterface& in)
             m_Interface.techniques = in.techniques;
         m_Interface.demolish = in.demolish;
     }
-    Note("RestoreInterface", Numbers({Number(in.fadeMode), Number(in.fadedOut), Number(in.buttons)}));
+    NoteNumbers("RestoreInterface", {Number(in.fadeMode), Number(in.fadedOut), Number(in.buttons)});
     if (in.goal != -1)
         ShowGoal(in.goal);
 }
@@ -609,7 +610,7 @@ void FeedbackRecorder::RestoreSelection(const SavedSelection& in)
         if (u != nullptr)
             m_Selection.units.push_back(u);
     m_Selection.building = in.building;
-    Note("RestoreSelection", Numbers({static_cast<double>(m_Selection.units.size())}));
+    NoteNumbers("RestoreSelection", {static_cast<double>(m_Selection.units.size())});
 }
 
 void FeedbackRecorder::RefreshTechniqueButtons()

@@ -837,7 +837,8 @@ bool HeadlessGame::Start(const HeadlessOptions& options, const std::vector<Headl
         return false;
     }
     // The harness checks its own turns as a multiplayer game would.
-    gNetGameManager.SetSyncChecksArmed(true);
+    m_Checksums = options.checksums;
+    gNetGameManager.SetSyncChecksArmed(m_Checksums);
     m_Now = static_cast<uint32_t>(gRealTimer.GetTime());
     m_Running = true;
     m_Started = true;
@@ -1364,11 +1365,14 @@ bool HeadlessGame::RunTurn(HeadlessTurnReport* report)
         return false;
     if (report) {
         report->gameTurn = gTurnManager.GetGameTurn();
-        const uint32_t parts[8] = {gTurnManager.GetLastSyncChecksum(),   ObjectManager::Sync(0),
-                                   HeadlessStaticObjectChecksum(),       ProjectileManager::LogSyncData(0),
-                                   BuildingManager::LogSyncData(0),      HeadlessPeasantChecksum(),
-                                   AIManager::ComputeSnapshotChecksum(), DockingManager::AddToChecksum(0)};
-        report->checksum = ComputeSyncChecksum(parts, sizeof parts, 0);
+        report->checksum = 0;
+        if (m_Checksums) {
+            const uint32_t parts[8] = {gTurnManager.GetLastSyncChecksum(),   ObjectManager::Sync(0),
+                                       HeadlessStaticObjectChecksum(),       ProjectileManager::LogSyncData(0),
+                                       BuildingManager::LogSyncData(0),      HeadlessPeasantChecksum(),
+                                       AIManager::ComputeSnapshotChecksum(), DockingManager::AddToChecksum(0)};
+            report->checksum = ComputeSyncChecksum(parts, sizeof parts, 0);
+        }
         for (uint32_t i = 0; i < HEADLESS_STREAM_COUNT; ++i)
             report->draws[i] = static_cast<uint32_t>(kStreams[i]->m_Count);
         report->humidity = Weather::GetActualHumidity();

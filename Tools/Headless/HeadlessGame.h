@@ -146,6 +146,11 @@ struct HeadlessOptions {
     // Where what the game tells the player goes (a view test gives the
     // interface's door); null: the harness's own recorder.
     GameFeedback* feedback = nullptr;
+    // Whether the harness checks its turns as a multiplayer game would, so
+    // that each turn's report carries the checksums; a caller that reads
+    // none (a benchmark of the game's own pace) spares the game their cost,
+    // as a game on one machine does. Without them a report's checksum is 0.
+    bool checksums = true;
 };
 
 struct HeadlessRecord {
@@ -251,6 +256,7 @@ private:
     int32_t m_EndWinner = -1;
     uint32_t m_EndTeam = 0;
     bool m_HasScript = false;
+    bool m_Checksums = true;
     bool m_Started;  // a level was started and not yet ended
     bool m_InstalledClock;
     bool m_StartedModels = false;

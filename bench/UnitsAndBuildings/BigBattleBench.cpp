@@ -16,7 +16,8 @@
 // - BM_EightPlayerTownArmies: eight computer players from a starting town
 //   (seed 1), each given an army of 30 swordsmen at its start: the first
 //   1,000 game turns, reported as multiples of real time
-//   ("times_real_time": game time over wall time).
+//   ("times_real_time": game time over wall time). As on one machine, the
+//   turns are not checked (no sync checksums).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -206,6 +207,7 @@ void BM_EightPlayerTownArmies(benchmark::State& state)
         o.computerSlots = 0xFFu;
         o.startMode = 1;
         o.keepTruce = true;
+        o.checksums = false;  // the pace of the game on one machine: no turn is checked
         std::vector<HeadlessRecord> records;
         for (int32_t p = 0; p < 8; ++p)
             records.push_back(WorldAction(1, "ai_mission_army", {static_cast<float>(p), 10.0f, 30.0f}));

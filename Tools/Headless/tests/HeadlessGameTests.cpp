@@ -12,9 +12,11 @@
 #include "NetGame/TurnManager.h"
 #include "Tools/Headless/HeadlessGame.h"
 #include "Tools/Headless/HeadlessRecordChecks.h"
+#include "UnitsAndBuildings/BuildingManager.h"
 #include "UnitsAndBuildings/FreeSpot.h"
 #include "UnitsAndBuildings/Unit.h"
 #include "UnitsAndBuildings/UnitManager.h"
+#include "World/ObjectManager.h"
 
 namespace {
 
@@ -377,3 +379,56 @@ TEST_F(HeadlessRecordsFileTest, TheLargestFileOfTheSmallestRecordsTakesAtMostEig
 #endif
 
 }  // namespace
+
+namespace {
+
+// The state of the units, buildings and world objects after `turns` turns of
+// eight computer players, each given an army of ten swordsmen, with or
+// without the turns checked; the reports' counts of every turn go in `counts`.
+std::vector<uint32_t> EightArmiesState(bool checksums, uint32_t turns, std::vector<uint32_t>* counts)
+{
+    HeadlessOptions o;
+    o.seed = 1;
+    o.dataPath = OT_GAME_DIR "/Orvane Tessel.Dat";
+    o.levelPath = OT_GAME_DIR "/Levels/Center Ring (8).kdk";
+    o.players = 8;
+    o.computerSlots = 0xFFu;
+    o.startMode = 1;
+    o.keepTruce = true;
+    o.checksums = checksums;
+    std::vector<HeadlessRecord> records;
+    for (int32_t p = 0; p < 8; ++p) {
+        HeadlessRecord r;
+        r.gameTurn = 1;
+        r.line = 0;
+        r.action = "ai_mission_army";
+        r.values = {static_cast<float>(p), 10.0f, 10.0f};
+        records.push_back(r);
+    }
+    HeadlessGame game;
+    std::string error;
+    EXPECT_TRUE(game.Start(o, records, &error)) << error;
+    HeadlessTurnReport report;
+    for (uint32_t t = 0; t < turns && game.RunTurn(&report); ++t) {
+        EXPECT_EQ(report.checksum == 0, !checksums);
+        counts->insert(counts->end(), report.draws, report.draws + HEADLESS_STREAM_COUNT);
+    }
+    std::vector<uint32_t> state = {UnitManager::ComputeSyncChecksum(0), BuildingManager::LogSyncData(0),
+                                   ObjectManager::Sync(0), UnitManager::GetUnitCount()};
+    game.Stop();
+    return state;
+}
+
+}  // namespace
+
+// A game whose turns are not checked plays as one whose turns are: the sync
+// checksums only read the game.
+TEST(HeadlessGameRunTest, UncheckedTurnsPlayAsCheckedOnes)
+{
+    std::vector<uint32_t> checkedCounts, uncheckedCounts;
+    const std::vector<uint32_t> checked = EightArmiesState(true, 300, &checkedCounts);
+    const std::vector<uint32_t> unchecked = EightArmiesState(false, 300, &uncheckedCounts);
+    EXPECT_EQ(checked, unchecked);
+    EXPECT_EQ(checkedCounts, uncheckedCounts);
+    EXPECT_EQ(checkedCounts.size(), 300u * HEADLESS_STREAM_COUNT);
+}
