@@ -129,7 +129,10 @@ bool IsBaseOrderKind(int32_t kind);
 // The unit counts as dead while an order of the kind is current.
 inline bool IsDeathOrderKind(int32_t kind)
 {
-    return kind == ORDER_DIE || kind == ORDER_CLEAR_ALL || kind == ORDER_DIE_IN_TOWER || kind == ORDER_DIE_RIDING;
+    constexpr uint64_t kDeathKinds =
+        1ull << ORDER_DIE | 1ull << ORDER_CLEAR_ALL | 1ull << ORDER_DIE_IN_TOWER | 1ull << ORDER_DIE_RIDING;
+    static_assert(ORDER_DIE_RIDING < 64 && ORDER_CLEAR_ALL < 64 && ORDER_DIE_IN_TOWER < 64 && ORDER_DIE < 64);
+    return static_cast<uint32_t>(kind) < 64u && ((kDeathKinds >> kind) & 1u) != 0;
 }
 // Pushed even over a blocking current order: 8, 10, 32, 39 and 47.
 bool IsForcedOrderKind(int32_t kind);

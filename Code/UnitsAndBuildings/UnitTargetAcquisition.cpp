@@ -80,12 +80,24 @@ bool AcquireHasRanged(const Unit* u)
     return u->GetSecondaryWeapon() != -1;
 }
 
-bool AcquireKindIn(int32_t kind, std::initializer_list<int32_t> kinds)
+// A set of order kinds, each below 64, as bits: made while compiling from
+// the list written at the test.
+struct AcquireKinds
 {
-    for (int32_t k : kinds)
-        if (k == kind)
-            return true;
-    return false;
+    uint64_t mask = 0;
+    consteval AcquireKinds(std::initializer_list<int32_t> kinds)
+    {
+        for (int32_t k : kinds) {
+            if (k < 0 || k >= 64)
+                throw "an order kind beyond the set's bits";
+            mask |= 1ull << k;
+        }
+    }
+};
+
+bool AcquireKindIn(int32_t kind, AcquireKinds kinds)
+{
+    return static_cast<uint32_t>(kind) < 64u && ((kinds.mask >> kind) & 1u) != 0;
 }
 
 // The point the unit's leash holds it to: the guarded unit's or building's
@@ -732,15 +744,20 @@ struct RegionFiling
         for (int32_t p = 0; p <= UNIT_NEUTRAL_OWNER; ++p)
             alliedOwners |= PlayerManager::AreAllies(p, c.victimOwner) ? 1u << p : 0u;
     }
+    // Every test reads and changes nothing: the cheapest come first (in a
+    // battle most units met are the other side's).
     bool MayEverRespond(Unit* h) const
     {
-        if (h == nullptr || !h->IsInUse() || h->IsDead() || h == call->attacker || h == call->victim ||
-            (call->victimIsUnit && call->victimDirect))
+        if (h == nullptr || h == call->attacker || h == call->victim || (call->victimIsUnit && call->victimDirect))
             return false;
         const int32_t owner = h->m_Owner;
-        if (owner < 0 || owner > UNIT_NEUTRAL_OWNER)
-            return PlayerManager::AreAllies(owner, call->victimOwner);
-        return ((alliedOwners >> owner) & 1u) != 0;
+        if (owner < 0 || owner > UNIT_NEUTRAL_OWNER) {
+            if (!PlayerManager::AreAllies(owner, call->victimOwner))
+                return false;
+        } else if (((alliedOwners >> owner) & 1u) == 0) {
+            return false;
+        }
+        return h->IsInUse() && !h->IsDead();
     }
 };
 
@@ -776,10 +793,12 @@ void HelpCallMemory::BuildRegion(const ProximityRect& rings, const HelpCall& cal
     const uint32_t span = (x1 - keyX0 > y1 - keyY0 ? x1 - keyX0 : y1 - keyY0) + 1;
     entryCount = 0;
     RegionFiling filing(call);
-    // The unit index's visits with the filing inlined (the query's own).
-    gUnitProximity.VisitRectAnyOrder(gUnitProximity.GetRectKeys(wide), [&filing](uint16_t id, uint16_t slot) {
-        return AcquireFileRegionUnit(id, slot, &filing);
-    });
+    // The unit index's visits with the filing inlined (the query's own); a
+    // unit settled already (most of the first ring's) is passed over before
+    // its footprint is tested against the rectangle.
+    gUnitProximity.VisitRectAnyOrderPassing(
+        gUnitProximity.GetRectKeys(wide), [this](uint16_t id) { return !IsSettled(id); },
+        [&filing](uint16_t id, uint16_t slot) { return AcquireFileRegionUnit(id, slot, &filing); });
     side = 1;
     while (side < kGridSide && side * side < entryCount)
         ++side;
@@ -925,9 +944,12 @@ size_t AcquireGatherRing(const ProximityRect& box, const ProximityIndex::RectKey
     *judged = !fromRegion && sHelpMemory.active;
     if (!fromRegion) {
         RingCollect collect{RegionFiling(call), passWaiting, *judged};
-        gUnitProximity.VisitRectAnyOrder(keys, [&collect](uint16_t id, uint16_t slot) {
-            return AcquireCollectCandidate(id, slot, &collect);
-        });
+        gUnitProximity.VisitRectAnyOrderPassing(
+            keys,
+            [passWaiting](uint16_t id) {
+                return !sHelpMemory.IsSettled(id) && !(passWaiting && sHelpMemory.IsWaiting(id));
+            },
+            [&collect](uint16_t id, uint16_t slot) { return AcquireCollectCandidate(id, slot, &collect); });
     }
     const size_t count = sRingCandidates.size() - base;
     if (count == 0)

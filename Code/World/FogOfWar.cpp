@@ -270,7 +270,8 @@ struct RevealSweep
 // The entries of the table up to the sweep's end, nearest first: each takes
 // the greater of its parents' slopes and its own, and is seen when its top
 // clears the lesser of its parents' slopes within the radius. Inside: the
-// whole square of the reach lies on the map (no entry needs the edge test).
+// whole square of the reach lies on the map (no entry needs the edge test)
+// and, with RaiseMarked, the marks cover every vertex of the map.
 // RaiseMarked: marked vertices stand 10 higher.
 // IntoRows: the bits go to the window's rows, else straight to the bitmap.
 template <bool Inside, bool RaiseMarked, bool IntoRows>
@@ -292,7 +293,7 @@ void SweepReveal(const RevealSweep& w)
             continue;
         const uint32_t cell = static_cast<uint32_t>(static_cast<int32_t>(v) + e.m_MapOffset);
         float h = heights[cell];
-        if (RaiseMarked && cell < markBits && ((marks[cell >> 5] >> (cell & 31u)) & 1u))
+        if (RaiseMarked && (Inside || cell < markBits) && ((marks[cell >> 5] >> (cell & 31u)) & 1u))
             h += 10.0f;
         const float ddx = tx - px, ddy = ty - py;
         float d2 = ddx * ddx + ddy * ddy;
@@ -419,10 +420,11 @@ void FogOfWar::Reveal(SightedObject* viewer, uint32_t* bitmap, int32_t forced)
     const uint32_t* marks = markArray.GetWords();
     const uint32_t markBits = marks != nullptr ? markArray.GetBitCount() : 0u;
     // When the whole square of the reach lies on the map no entry needs the
-    // edge test.
+    // edge test, nor the bound of the marks where they cover the map.
     const int32_t reach = cells < 0 ? 0 : cells;
     const bool inside = static_cast<int32_t>(vi) >= reach && static_cast<int32_t>(vj) >= reach &&
-                        vi + static_cast<uint32_t>(reach) <= W && vj + static_cast<uint32_t>(reach) <= H;
+                        vi + static_cast<uint32_t>(reach) <= W && vj + static_cast<uint32_t>(reach) <= H &&
+                        (!raiseMarked || markBits >= s.m_CellCount);
 
     // The same values as the viewer's last reveal (and, where marked
     // vertices stand higher, the same marks around it) set the same bits.
