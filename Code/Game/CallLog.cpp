@@ -19,6 +19,11 @@ void CallLog::Clear()
 
 std::string CallLog::Numbers(std::initializer_list<double> values)
 {
+    return Numbers(std::span<const double>(values.begin(), values.size()));
+}
+
+std::string CallLog::Numbers(std::span<const double> values)
+{
     // to_chars with six digits of precision writes what printf's "%g" does,
     // without printf's cost (a recorder formats several of these a turn).
     std::string out;
@@ -68,13 +73,7 @@ void CallLog::Keep(std::string line)
 void CallLog::FormatPending() const
 {
     for (const Pending& p : m_Pending) {
-        std::string& line = m_Lines[static_cast<size_t>(p.line - m_FirstLine)];
-        switch (p.count) {
-        case 1: line += " " + Numbers({p.values[0]}); break;
-        case 2: line += " " + Numbers({p.values[0], p.values[1]}); break;
-        case 3: line += " " + Numbers({p.values[0], p.values[1], p.values[2]}); break;
-        default: line += " " + Numbers({p.values[0], p.values[1], p.values[2], p.values[3]}); break;
-        }
+        m_Lines[static_cast<size_t>(p.line - m_FirstLine)] += " " + Numbers({p.values, p.count});
     }
     m_Pending.clear();
 }

@@ -8,6 +8,7 @@
 #include <deque>
 #include <initializer_list>
 #include <map>
+#include <span>
 #include <string>
 
 class CallLog
@@ -28,6 +29,7 @@ public:
 
     // Numbers as a line's arguments: "%g" each, one space between.
     static std::string Numbers(std::initializer_list<double> values);
+    static std::string Numbers(std::span<const double> values);
 
 protected:
     // Keeps "name args..." and counts the name.

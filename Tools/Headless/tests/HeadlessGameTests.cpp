@@ -378,10 +378,6 @@ TEST_F(HeadlessRecordsFileTest, TheLargestFileOfTheSmallestRecordsTakesAtMostEig
 }
 #endif
 
-}  // namespace
-
-namespace {
-
 // The state of the units, buildings and world objects after `turns` turns of
 // eight computer players, each given an army of ten swordsmen, with or
 // without the turns checked; the reports' counts of every turn go in `counts`.
@@ -419,8 +415,6 @@ std::vector<uint32_t> EightArmiesState(bool checksums, uint32_t turns, std::vect
     return state;
 }
 
-}  // namespace
-
 // A game whose turns are not checked plays as one whose turns are: the sync
 // checksums only read the game.
 TEST(HeadlessGameRunTest, UncheckedTurnsPlayAsCheckedOnes)
@@ -432,3 +426,5 @@ TEST(HeadlessGameRunTest, UncheckedTurnsPlayAsCheckedOnes)
     EXPECT_EQ(checkedCounts, uncheckedCounts);
     EXPECT_EQ(checkedCounts.size(), 300u * HEADLESS_STREAM_COUNT);
 }
+
+}  // namespace
