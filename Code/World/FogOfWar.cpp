@@ -2,6 +2,7 @@
 #include "World/WorldOccupants.h"
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -141,6 +142,41 @@ int32_t FogOfWar::Init(SightOffsetTable* table)
     s.m_Heights.resize(s.m_CellCount);
     for (uint32_t c = 0; c < s.m_CellCount; ++c)
         s.m_Heights[c] = terrain->GetVertices()[c].m_Height;
+    // Each square of a level is made of the four halves' squares of the
+    // level below, cut short at the map's edge.
+    const uint32_t across = s.m_CellsAcross, down = s.m_CellsDown, count = s.m_CellCount;
+    bool finite = true;
+    for (float h : s.m_Heights)
+        finite = finite && std::isfinite(h);
+    s.m_LowSquares.clear();
+    s.m_HighSquares.clear();
+    if (finite) {
+        s.m_LowSquares.resize(static_cast<size_t>(count) * kHeightLevels);
+        s.m_HighSquares.resize(static_cast<size_t>(count) * kHeightLevels);
+        std::copy(s.m_Heights.begin(), s.m_Heights.end(), s.m_LowSquares.begin());
+        std::copy(s.m_Heights.begin(), s.m_Heights.end(), s.m_HighSquares.begin());
+        for (uint32_t k = 1; k < kHeightLevels; ++k) {
+            const uint32_t half = 1u << (k - 1);
+            const float* lowBelow = s.m_LowSquares.data() + static_cast<size_t>(k - 1) * count;
+            const float* highBelow = s.m_HighSquares.data() + static_cast<size_t>(k - 1) * count;
+            float* low = s.m_LowSquares.data() + static_cast<size_t>(k) * count;
+            float* high = s.m_HighSquares.data() + static_cast<size_t>(k) * count;
+            for (uint32_t j = 0; j < down; ++j) {
+                const uint32_t j2 = j + half < down ? j + half : j;
+                for (uint32_t i = 0; i < across; ++i) {
+                    const uint32_t i2 = i + half < across ? i + half : i;
+                    const uint32_t at[4] = {i + j * across, i2 + j * across, i + j2 * across, i2 + j2 * across};
+                    float lo = lowBelow[at[0]], hi = highBelow[at[0]];
+                    for (uint32_t c : at) {
+                        lo = std::min(lo, lowBelow[c]);
+                        hi = std::max(hi, highBelow[c]);
+                    }
+                    low[i + j * across] = lo;
+                    high[i + j * across] = hi;
+                }
+            }
+        }
+    }
     // A table built for another map would send the map offsets astray.
     if (!table->IsBuilt() || table->GetStride() != s.m_CellsAcross || table->GetRows() != s.m_CellsDown)
         table->Build(s.m_CellsAcross, s.m_CellsDown);
@@ -170,6 +206,8 @@ void FogOfWar::Free()
     std::vector<uint8_t>().swap(s.m_Current);
     std::vector<uint8_t>().swap(s.m_Work);
     std::vector<float>().swap(s.m_Heights);
+    std::vector<float>().swap(s.m_LowSquares);
+    std::vector<float>().swap(s.m_HighSquares);
     std::vector<RevealMemo>().swap(s.m_RevealMemos);
     s.m_Viewers.clear();
     s.m_pTable = nullptr;
@@ -365,6 +403,75 @@ void VisitMarkWords(uint32_t v, int32_t reach, uint32_t stride, uint32_t markBit
     }
 }
 
+// Whether any bit from lo to hi (both included) is set.
+bool AnyBitSet(const uint32_t* words, uint32_t lo, uint32_t hi)
+{
+    const uint32_t w0 = lo >> 5, w1 = hi >> 5;
+    const uint32_t first = ~0u << (lo & 31u), last = ~0u >> (31u - (hi & 31u));
+    if (w0 == w1)
+        return (words[w0] & first & last) != 0;
+    if ((words[w0] & first) != 0)
+        return true;
+    for (uint32_t w = w0 + 1; w < w1; ++w)
+        if (words[w] != 0)
+            return true;
+    return (words[w1] & last) != 0;
+}
+
+// kHalfRows[r][dy]: the greatest dx with dx^2 + dy^2 at most r^2 (dy <= r).
+constexpr auto kHalfRows = [] {
+    constexpr int32_t n = SightOffsetTable::kMaxRadius + 1;
+    std::array<std::array<int8_t, n>, n> t{};
+    for (int32_t r = 0; r < n; ++r)
+        for (int32_t dy = 0; dy <= r; ++dy) {
+            int32_t dx = 0;
+            while ((dx + 1) * (dx + 1) + dy * dy <= r * r)
+                ++dx;
+            t[r][dy] = static_cast<int8_t>(dx);
+        }
+    return t;
+}();
+
+// The window's rows of a reveal over level ground, set as the sweep sets
+// them. Level: no vertex of the square of the reach is raised, they stand
+// within 0.9 of one another, the eye 1 to 3 above the viewer's vertex, and
+// the viewer's point lies within a unit of that vertex on either axis.
+// Every vertex then lies at g = eye - h, from 0.1 to 3.9, below the eye, g
+// of any two within 0.9. An entry's parents lie nearer to the point than the
+// entry (its step away from the vertex never points back toward the
+// point: d2 grows by 4 at least), and so does every entry their slopes
+// came from, each slope being -g^2 / d2 of one of them. An entry with a
+// top at or above the eye (dt >= 0) clears any of those slopes; any other
+// has a top of -(g - 1)^2 / d2 with g - 1 well below the g of every nearer
+// entry, so it clears them too. Every entry is seen exactly when it lies
+// within the radius, and along a row those make one run of columns (the
+// distance falls and then rises), found from both ends of the row.
+void LevelRevealRows(const RevealSweep& w, int32_t cells, uint64_t* rows)
+{
+    constexpr int32_t kMid = SightOffsetTable::kMaxRadius;
+    for (int32_t dy = -cells; dy <= cells; ++dy) {
+        // The table's entries of the row: those within `cells` of the vertex.
+        const int32_t half = kHalfRows[cells][dy < 0 ? -dy : dy];
+        const float ddy = (w.vy + static_cast<float>(2 * dy)) - w.py;
+        const float ddy2 = ddy * ddy;
+        const auto within = [&](int32_t dx) {
+            const float ddx = (w.vx + static_cast<float>(2 * dx)) - w.px;
+            return ddx * ddx + ddy2 <= w.r2;
+        };
+        int32_t lo = -half, hi = half;
+        while (lo <= hi && !within(lo))
+            ++lo;
+        while (hi > lo && !within(hi))
+            --hi;
+        uint64_t bits = 0;
+        if (lo <= hi)
+            bits = (~0ull >> (63 - (hi - lo))) << (lo + kMid);
+        if (dy == 0)
+            bits &= ~(1ull << kMid);  // the vertex itself is no entry
+        rows[dy + kMid] = bits;
+    }
+}
+
 uint32_t FloatBits(float f)
 {
     uint32_t u;
@@ -454,10 +561,32 @@ void FogOfWar::Reveal(SightedObject* viewer, uint32_t* bitmap, int32_t forced)
 
     RevealSweep sweep{entries, end, slopes, heights, marks, markBits, nullptr, bitmap, v, vx, vy, maxX, maxY,
                       p.x, p.y, r2, eye};
+    // Over level ground the reveal is the entries within the radius (see
+    // LevelRevealRows).
+    const auto level = [&]() {
+        if (!inside || reach == 0 || !std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(r2) ||
+            !(std::fabs(p.x - vx) <= 1.0f && std::fabs(p.y - vy) <= 1.0f))
+            return false;
+        const float dh = heights[v] - eye;
+        float low = 0.0f, high = 0.0f;
+        if (!(dh >= -3.0f && dh <= -1.0f) || !HeightsAround(vi, vj, reach, &low, &high) || !(high - low <= 0.9f))
+            return false;
+        if (raiseMarked)
+            for (int32_t dy = -reach; dy <= reach; ++dy) {
+                const uint32_t centre = static_cast<uint32_t>(static_cast<int64_t>(v) + static_cast<int64_t>(dy) * stride);
+                if (AnyBitSet(marks, centre - static_cast<uint32_t>(reach), centre + static_cast<uint32_t>(reach)))
+                    return false;
+            }
+        return true;
+    };
     if (!sameValues) {
         // A viewer seen elsewhere last time (most often one on the move):
         // its values are kept, its bits go straight to the bitmap.
-        if (inside)
+        if (level()) {
+            uint64_t rows[SightOffsetTable::kSide];
+            LevelRevealRows(sweep, reach, rows);
+            FlushRevealRows(rows, reach, v, stride, bitmap);
+        } else if (inside)
             raiseMarked ? SweepReveal<true, true, false>(sweep) : SweepReveal<true, false, false>(sweep);
         else
             raiseMarked ? SweepReveal<false, true, false>(sweep) : SweepReveal<false, false, false>(sweep);
@@ -483,7 +612,9 @@ void FogOfWar::Reveal(SightedObject* viewer, uint32_t* bitmap, int32_t forced)
     for (int32_t r = SightOffsetTable::kMaxRadius - reach; r <= SightOffsetTable::kMaxRadius + reach; ++r)
         rows[r] = 0;
     sweep.rows = rows;
-    if (inside)
+    if (level())
+        LevelRevealRows(sweep, reach, rows);
+    else if (inside)
         raiseMarked ? SweepReveal<true, true, true>(sweep) : SweepReveal<true, false, true>(sweep);
     else
         raiseMarked ? SweepReveal<false, true, true>(sweep) : SweepReveal<false, false, true>(sweep);
@@ -492,6 +623,29 @@ void FogOfWar::Reveal(SightedObject* viewer, uint32_t* bitmap, int32_t forced)
     uint32_t count = 0;
     if (raiseMarked)
         VisitMarkWords(v, reach, stride, markBits, [&](uint32_t w) { memo->marks[count++] = marks[w]; });
+}
+
+bool FogOfWar::HeightsAround(uint32_t i, uint32_t j, int32_t reach, float* low, float* high)
+{
+    if (s.m_LowSquares.empty() || reach < 0 || 2 * reach + 1 >= (1 << kHeightLevels))
+        return false;
+    // Four squares of the largest level that fits, one in each corner.
+    const uint32_t r = static_cast<uint32_t>(reach), side = 2 * r + 1;
+    uint32_t k = 0;
+    while ((2u << k) <= side)
+        ++k;
+    const uint32_t far = side - (1u << k), across = s.m_CellsAcross;
+    const size_t base = static_cast<size_t>(k) * s.m_CellCount + (i - r) + static_cast<size_t>(j - r) * across;
+    const size_t at[4] = {base, base + far, base + static_cast<size_t>(far) * across,
+                          base + far + static_cast<size_t>(far) * across};
+    float lo = s.m_LowSquares[at[0]], hi = s.m_HighSquares[at[0]];
+    for (size_t c : at) {
+        lo = std::min(lo, s.m_LowSquares[c]);
+        hi = std::max(hi, s.m_HighSquares[c]);
+    }
+    *low = lo;
+    *high = hi;
+    return true;
 }
 
 // --- Per turn ------------------------------------------------------------------------

@@ -204,6 +204,10 @@ private:
         uint32_t marks[SightOffsetTable::kSide * 3] = {};
     };
     static constexpr uint32_t kRevealMemos = 1024;
+    static constexpr uint32_t kHeightLevels = 6;  // squares up to 32 across
+    // The lowest and highest vertex of the square of the reach around
+    // vertex (i, j), which lies on the map; false without the squares.
+    static bool HeightsAround(uint32_t i, uint32_t j, int32_t reach, float* low, float* high);
     static float Bilinear(float x, float y, const float corners[4], float fx, float fy);
 
     struct State {
@@ -225,6 +229,11 @@ private:
         SightOffsetTable* m_pTable = nullptr;
         const Terrain* m_pTerrain = nullptr;
         std::vector<float> m_Heights;  // vertex heights (they never change in a game)
+        // The lowest and highest vertex of every square of the grid with a
+        // side of 2^k vertices from its vertex (i, j) at i + j * across +
+        // k * cells, for k below kHeightLevels; empty when a height is no
+        // finite number.
+        std::vector<float> m_LowSquares, m_HighSquares;
         struct Viewer {
             SightedObject* m_pUnit;
             uint16_t m_Handle;

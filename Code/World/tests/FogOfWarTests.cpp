@@ -2,6 +2,8 @@
 // drawn fog, on small terrains built in memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <memory>
 #include <set>
@@ -186,6 +188,77 @@ TEST_F(FogOfWarTest, ARepeatedRevealSetsWhatAFreshOneSetsAndSeesAMarkPlacedSince
         EXPECT_NE(after, before) << c.x << "," << c.y;
         EXPECT_EQ(after, reveal(true, 0)) << c.x << "," << c.y;
     }
+}
+
+// The sweep as the class describes it, entry by entry over the offset
+// table, for a unit viewer standing on an unmarked vertex.
+std::set<uint32_t> SweptCells(const Terrain& ground, const Unit* u)
+{
+    const uint32_t W = ground.GetCellsAcross(), H = ground.GetCellsDown(), stride = W + 1;
+    const float px = u->m_SightPosition.x, py = u->m_SightPosition.y;
+    const auto nearest = [](float v, uint32_t n) {
+        v = v < 0.0f ? 0.0f : (v > static_cast<float>(2 * n) ? static_cast<float>(2 * n) : v);
+        return std::min(static_cast<uint32_t>((v + 1.0f) * 0.5f), n);
+    };
+    const uint32_t vi = nearest(px, W), vj = nearest(py, H), v = vi + vj * stride;
+    std::set<uint32_t> out{v};
+    const float r2 = u->m_SightRadius * u->m_SightRadius, eye = ground.GetHeight(px, py) + 2.0f;
+    std::vector<float> slopes(SightOffsetTable::kSide * SightOffsetTable::kSide, 0.0f);
+    slopes[SightOffsetTable::kMaxRadius * (SightOffsetTable::kSide + 1)] = -FLT_MAX;
+    const SightOffsetTable::Entry* entries = gSightOffsetTable.GetEntries();
+    const uint32_t end = gSightOffsetTable.GetRingEnd(std::min(u->m_SightCells, SightOffsetTable::kMaxRadius));
+    for (uint32_t k = 0; k < end; ++k) {
+        const SightOffsetTable::Entry& e = entries[k];
+        const float tx = static_cast<float>(2 * vi) + e.m_X, ty = static_cast<float>(2 * vj) + e.m_Y;
+        if (tx < 0.0f || tx > static_cast<float>(2 * W) || ty < 0.0f || ty > static_cast<float>(2 * H))
+            continue;
+        const uint32_t cell = static_cast<uint32_t>(static_cast<int32_t>(v) + e.m_MapOffset);
+        const float h = ground.GetVertices()[cell].m_Height + (ground.IsVertexMarked(cell) ? 10.0f : 0.0f);
+        float d2 = (tx - px) * (tx - px) + (ty - py) * (ty - py);
+        if (!(d2 > 0.0f))
+            d2 = FLT_MIN;
+        const float dh = h - eye, dt = dh + 1.0f;
+        const float s1 = slopes[e.m_Parent1], s2 = slopes[e.m_Parent2];
+        slopes[e.m_Grid] = std::max(std::max(s1, s2), dh * std::fabs(dh) / d2);
+        if (d2 <= r2 && dt * std::fabs(dt) / d2 >= std::min(s1, s2))
+            out.insert(cell);
+    }
+    return out;
+}
+
+TEST_F(FogOfWarTest, OnGentleSlopesAndAmongMarksARevealSetsWhatTheSweepSets)
+{
+    // Rolling ground: level enough in places for the quick reveal of level
+    // ground, too steep in others, a low wall and a few sight-blocking
+    // vertices; viewers all over it, each revealed three times in a row
+    // (afresh, into the window's rows, from those rows).
+    for (uint32_t j = 0; j <= kCells; ++j)
+        for (uint32_t i = 0; i <= kCells; ++i)
+            SetHeight(i, j, 0.3f * std::sin(0.5f * static_cast<float>(i)) + 0.5f * std::cos(0.3f * static_cast<float>(j)) +
+                                (i == 24 && j > 10 ? 1.2f : 0.0f));
+    Ground().ComputeGeometry();
+    for (uint32_t c : {Cell(5, 28), Cell(14, 9), Cell(20, 20)})
+        Ground().MarkVertex(c);
+    Unit* u = AddUnit(0, 0.0f, 0.0f, 1.0f);
+    ASSERT_EQ(FogOfWar::Init(&gSightOffsetTable), 1);
+    uint32_t revealed = 0;
+    for (float radius : {4.5f, 9.0f, 15.0f, 26.0f}) {
+        u->SetSightRadius(radius);
+        for (float y = 0.3f; y < 64.0f; y += 5.3f) {
+            for (float x = 0.6f; x < 64.0f; x += 4.7f) {
+                u->m_Position = Z_Vector(x, y, 0.0f);
+                u->SnapshotSightPosition();
+                const std::set<uint32_t> swept = SweptCells(Ground(), u);
+                for (int pass = 0; pass < 3; ++pass) {
+                    std::vector<uint32_t> map(FogOfWar::GetMapWords(), 0u);
+                    FogOfWar::Reveal(u, map.data(), 0);
+                    ASSERT_EQ(SetCells(map.data()), swept) << x << "," << y << " r " << radius << " pass " << pass;
+                }
+                ++revealed;
+            }
+        }
+    }
+    EXPECT_EQ(revealed, 4u * 13u * 14u);
 }
 
 TEST_F(FogOfWarTest, ABuildingsEyeStandsThreeUnitsAboveAUnitsOnTheSameGround)
