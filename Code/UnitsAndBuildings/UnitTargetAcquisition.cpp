@@ -759,6 +759,17 @@ struct RegionFiling
         }
         return h->IsInUse() && !h->IsDead();
     }
+    // Whether the unit filed under the id is on the victim's side as far as
+    // its owner tells, read before its footprint is tested against a box: a
+    // unit turned away here is one MayEverRespond turns away (in a battle
+    // most units a ring or region looks at are the other side's), and it
+    // stays turned away for the whole call, so passing over it unsettled
+    // finds the same candidates.
+    bool MayBeAllied(uint32_t id) const
+    {
+        const int32_t owner = UnitManager::GetUnit(id)->m_Owner;
+        return owner < 0 || owner > UNIT_NEUTRAL_OWNER || ((alliedOwners >> owner) & 1u) != 0;
+    }
 };
 
 inline int32_t AcquireFileRegionUnit(uint32_t id, uint16_t slot, void* user)
@@ -794,10 +805,12 @@ void HelpCallMemory::BuildRegion(const ProximityRect& rings, const HelpCall& cal
     entryCount = 0;
     RegionFiling filing(call);
     // The unit index's visits with the filing inlined (the query's own); a
-    // unit settled already (most of the first ring's) is passed over before
-    // its footprint is tested against the rectangle.
+    // unit settled already (most of the first ring's), or one of the other
+    // side's, is passed over before its footprint is tested against the
+    // rectangle.
     gUnitProximity.VisitRectAnyOrderPassing(
-        gUnitProximity.GetRectKeys(wide), [this](uint16_t id) { return !IsSettled(id); },
+        gUnitProximity.GetRectKeys(wide),
+        [this, &filing](uint16_t id) { return !IsSettled(id) && filing.MayBeAllied(id); },
         [&filing](uint16_t id, uint16_t slot) { return AcquireFileRegionUnit(id, slot, &filing); });
     side = 1;
     while (side < kGridSide && side * side < entryCount)
@@ -946,8 +959,9 @@ size_t AcquireGatherRing(const ProximityRect& box, const ProximityIndex::RectKey
         RingCollect collect{RegionFiling(call), passWaiting, *judged};
         gUnitProximity.VisitRectAnyOrderPassing(
             keys,
-            [passWaiting](uint16_t id) {
-                return !sHelpMemory.IsSettled(id) && !(passWaiting && sHelpMemory.IsWaiting(id));
+            [passWaiting, &collect](uint16_t id) {
+                return !sHelpMemory.IsSettled(id) && !(passWaiting && sHelpMemory.IsWaiting(id)) &&
+                       collect.filing.MayBeAllied(id);
             },
             [&collect](uint16_t id, uint16_t slot) { return AcquireCollectCandidate(id, slot, &collect); });
     }
