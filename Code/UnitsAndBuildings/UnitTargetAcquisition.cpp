@@ -1041,6 +1041,13 @@ void AcquireScanRing(const Z_Vector& centre, float half, HelpCall& call, bool re
                 sHelpMemory.SettleWhilePoolEmpty(id);
                 break;
             case AnswerRepeat::Changes:
+                // Turned away now (most answers leave their attack on top,
+                // which no ring answers), the unit stays turned away for the
+                // rest of the call (see HelpCallMemory): the later rings and
+                // the region pass over it instead of gathering, ordering and
+                // judging it again.
+                if (!AcquireIsSuitableResponder(h, call))
+                    sHelpMemory.Settle(id);
                 break;
             }
         // The ring again with the waiting units once an answer freed a
