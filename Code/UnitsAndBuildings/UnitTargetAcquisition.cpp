@@ -530,18 +530,25 @@ bool AcquireIsSuitableResponderBeyond(Unit* h, const Order* current, const HelpC
 // Every test below only reads; the cheap ones that turn most units of a
 // battle away (in melee, commanded, busy) come first, inlined where the rings
 // and the region's filing meet their units.
-__attribute__((always_inline)) inline bool AcquireIsSuitableResponder(Unit* h, const HelpCall& call)
+// The first of them, which read the unit alone (a unit in play, its
+// current order and engagement): false for a unit no call finds suitable.
+__attribute__((always_inline)) inline bool AcquireMaySuit(Unit* h)
 {
-    if (h == nullptr || !h->IsInUse() || h->IsDead() || h == call.attacker || h == call.victim)
+    if (!h->IsInUse() || h->IsDead())
         return false;
     const Order* current = h->GetCurrentOrder();
     if (current == nullptr)
         return false;
     const int32_t priority = current->m_Priority;
-    if (priority == 4 || priority == 2 || h->m_MeleeEngaged || current->m_bDirect || h->m_InBuilding ||
-        h->m_WatchAfterMove)
+    return !(priority == 4 || priority == 2 || h->m_MeleeEngaged || current->m_bDirect || h->m_InBuilding ||
+             h->m_WatchAfterMove || current->m_Kind == ORDER_ATTACK);
+}
+
+__attribute__((always_inline)) inline bool AcquireIsSuitableResponder(Unit* h, const HelpCall& call)
+{
+    if (h == nullptr || h == call.attacker || h == call.victim || !AcquireMaySuit(h))
         return false;
-    return AcquireIsSuitableResponderBeyond(h, current, call);
+    return AcquireIsSuitableResponderBeyond(h, h->GetCurrentOrder(), call);
 }
 
 bool AcquireIsSuitableResponderBeyond(Unit* h, const Order* current, const HelpCall& call)
@@ -805,12 +812,16 @@ void HelpCallMemory::BuildRegion(const ProximityRect& rings, const HelpCall& cal
     entryCount = 0;
     RegionFiling filing(call);
     // The unit index's visits with the filing inlined (the query's own); a
-    // unit settled already (most of the first ring's), or one of the other
-    // side's, is passed over before its footprint is tested against the
-    // rectangle.
+    // unit settled already (most of the first ring's), one of the other
+    // side's or one turned away by its own state (in a battle most units of
+    // the victim's side are attacking already) is passed over before its
+    // footprint is tested against the rectangle: each stays turned away for
+    // the call, and the region files only units the rings may answer.
     gUnitProximity.VisitRectAnyOrderPassing(
         gUnitProximity.GetRectKeys(wide),
-        [this, &filing](uint16_t id) { return !IsSettled(id) && filing.MayBeAllied(id); },
+        [this, &filing](uint16_t id) {
+            return !IsSettled(id) && filing.MayBeAllied(id) && AcquireMaySuit(UnitManager::GetUnit(id));
+        },
         [&filing](uint16_t id, uint16_t slot) { return AcquireFileRegionUnit(id, slot, &filing); });
     side = 1;
     while (side < kGridSide && side * side < entryCount)
