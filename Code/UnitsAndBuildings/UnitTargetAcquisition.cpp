@@ -962,8 +962,9 @@ size_t AcquireGatherRing(const ProximityRect& box, const ProximityIndex::RectKey
     // the unit index, the ring takes only those too; while the call
     // remembers, a unit the ring would turn away when it meets it is settled
     // as it is gathered, as the region's filing does: it stays turned away
-    // (see HelpCallMemory), and only the others are put in order. A unit
-    // waiting for a node is left to its turn.
+    // (see HelpCallMemory), and only the others are put in order; one the
+    // other side's, or turned away by its own state, is passed over before
+    // its footprint is tested. A unit waiting for a node is left to its turn.
     const bool fromRegion = sHelpMemory.Gather(box, keys, passWaiting, &sRingCandidates);
     *judged = !fromRegion && sHelpMemory.active;
     if (!fromRegion) {
@@ -972,7 +973,8 @@ size_t AcquireGatherRing(const ProximityRect& box, const ProximityIndex::RectKey
             keys,
             [passWaiting, &collect](uint16_t id) {
                 return !sHelpMemory.IsSettled(id) && !(passWaiting && sHelpMemory.IsWaiting(id)) &&
-                       collect.filing.MayBeAllied(id);
+                       collect.filing.MayBeAllied(id) &&
+                       (!collect.judge || sHelpMemory.IsWaiting(id) || AcquireMaySuit(UnitManager::GetUnit(id)));
             },
             [&collect](uint16_t id, uint16_t slot) { return AcquireCollectCandidate(id, slot, &collect); });
     }
