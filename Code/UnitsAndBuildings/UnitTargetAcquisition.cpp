@@ -530,18 +530,25 @@ bool AcquireIsSuitableResponderBeyond(Unit* h, const Order* current, const HelpC
 // Every test below only reads; the cheap ones that turn most units of a
 // battle away (in melee, commanded, busy) come first, inlined where the rings
 // and the region's filing meet their units.
-__attribute__((always_inline)) inline bool AcquireIsSuitableResponder(Unit* h, const HelpCall& call)
+// The first of them, which read the unit alone (a unit in play, its
+// current order and engagement): false for a unit no call finds suitable.
+__attribute__((always_inline)) inline bool AcquireMaySuit(Unit* h)
 {
-    if (h == nullptr || !h->IsInUse() || h->IsDead() || h == call.attacker || h == call.victim)
+    if (!h->IsInUse() || h->IsDead())
         return false;
     const Order* current = h->GetCurrentOrder();
     if (current == nullptr)
         return false;
     const int32_t priority = current->m_Priority;
-    if (priority == 4 || priority == 2 || h->m_MeleeEngaged || current->m_bDirect || h->m_InBuilding ||
-        h->m_WatchAfterMove)
+    return !(priority == 4 || priority == 2 || h->m_MeleeEngaged || current->m_bDirect || h->m_InBuilding ||
+             h->m_WatchAfterMove || current->m_Kind == ORDER_ATTACK);
+}
+
+__attribute__((always_inline)) inline bool AcquireIsSuitableResponder(Unit* h, const HelpCall& call)
+{
+    if (h == nullptr || h == call.attacker || h == call.victim || !AcquireMaySuit(h))
         return false;
-    return AcquireIsSuitableResponderBeyond(h, current, call);
+    return AcquireIsSuitableResponderBeyond(h, h->GetCurrentOrder(), call);
 }
 
 bool AcquireIsSuitableResponderBeyond(Unit* h, const Order* current, const HelpCall& call)
@@ -759,6 +766,17 @@ struct RegionFiling
         }
         return h->IsInUse() && !h->IsDead();
     }
+    // Whether the unit filed under the id is on the victim's side as far as
+    // its owner tells, read before its footprint is tested against a box: a
+    // unit turned away here is one MayEverRespond turns away (in a battle
+    // most units a ring or region looks at are the other side's), and it
+    // stays turned away for the whole call, so passing over it unsettled
+    // finds the same candidates.
+    bool MayBeAllied(uint32_t id) const
+    {
+        const int32_t owner = UnitManager::GetUnit(id)->m_Owner;
+        return owner < 0 || owner > UNIT_NEUTRAL_OWNER || ((alliedOwners >> owner) & 1u) != 0;
+    }
 };
 
 inline int32_t AcquireFileRegionUnit(uint32_t id, uint16_t slot, void* user)
@@ -794,10 +812,16 @@ void HelpCallMemory::BuildRegion(const ProximityRect& rings, const HelpCall& cal
     entryCount = 0;
     RegionFiling filing(call);
     // The unit index's visits with the filing inlined (the query's own); a
-    // unit settled already (most of the first ring's) is passed over before
-    // its footprint is tested against the rectangle.
+    // unit settled already (most of the first ring's), one of the other
+    // side's or one turned away by its own state (in a battle most units of
+    // the victim's side are attacking already) is passed over before its
+    // footprint is tested against the rectangle: each stays turned away for
+    // the call, and the region files only units the rings may answer.
     gUnitProximity.VisitRectAnyOrderPassing(
-        gUnitProximity.GetRectKeys(wide), [this](uint16_t id) { return !IsSettled(id); },
+        gUnitProximity.GetRectKeys(wide),
+        [this, &filing](uint16_t id) {
+            return !IsSettled(id) && filing.MayBeAllied(id) && AcquireMaySuit(UnitManager::GetUnit(id));
+        },
         [&filing](uint16_t id, uint16_t slot) { return AcquireFileRegionUnit(id, slot, &filing); });
     side = 1;
     while (side < kGridSide && side * side < entryCount)
@@ -938,16 +962,19 @@ size_t AcquireGatherRing(const ProximityRect& box, const ProximityIndex::RectKey
     // the unit index, the ring takes only those too; while the call
     // remembers, a unit the ring would turn away when it meets it is settled
     // as it is gathered, as the region's filing does: it stays turned away
-    // (see HelpCallMemory), and only the others are put in order. A unit
-    // waiting for a node is left to its turn.
+    // (see HelpCallMemory), and only the others are put in order; one the
+    // other side's, or turned away by its own state, is passed over before
+    // its footprint is tested. A unit waiting for a node is left to its turn.
     const bool fromRegion = sHelpMemory.Gather(box, keys, passWaiting, &sRingCandidates);
     *judged = !fromRegion && sHelpMemory.active;
     if (!fromRegion) {
         RingCollect collect{RegionFiling(call), passWaiting, *judged};
         gUnitProximity.VisitRectAnyOrderPassing(
             keys,
-            [passWaiting](uint16_t id) {
-                return !sHelpMemory.IsSettled(id) && !(passWaiting && sHelpMemory.IsWaiting(id));
+            [passWaiting, &collect](uint16_t id) {
+                return !sHelpMemory.IsSettled(id) && !(passWaiting && sHelpMemory.IsWaiting(id)) &&
+                       collect.filing.MayBeAllied(id) &&
+                       (!collect.judge || sHelpMemory.IsWaiting(id) || AcquireMaySuit(UnitManager::GetUnit(id)));
             },
             [&collect](uint16_t id, uint16_t slot) { return AcquireCollectCandidate(id, slot, &collect); });
     }
@@ -1027,6 +1054,13 @@ void AcquireScanRing(const Z_Vector& centre, float half, HelpCall& call, bool re
                 sHelpMemory.SettleWhilePoolEmpty(id);
                 break;
             case AnswerRepeat::Changes:
+                // Turned away now (most answers leave their attack on top,
+                // which no ring answers), the unit stays turned away for the
+                // rest of the call (see HelpCallMemory): the later rings and
+                // the region pass over it instead of gathering, ordering and
+                // judging it again.
+                if (!AcquireIsSuitableResponder(h, call))
+                    sHelpMemory.Settle(id);
                 break;
             }
         // The ring again with the waiting units once an answer freed a
