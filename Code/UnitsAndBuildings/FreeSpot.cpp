@@ -1215,6 +1215,13 @@ struct SpotSureRaster
             if (!(dx * dx + dy * dy <= b.reach && InSureRanges(b.rx, x) && InSureRanges(b.ry, y)))
                 return false;
         }
+        return Serves(e, search);
+    }
+
+    // Whether entry e's body serves the search `search`: found as it was
+    // when the patch was made, and not ignored by the search.
+    [[gnu::always_inline]] bool Serves(uint16_t e, uint32_t search)
+    {
         if (checkedOf[e] != search) {
             if (changed[e])
                 return false;
@@ -1872,6 +1879,72 @@ int32_t SpiralSearch(const Z_Vector& centre, float radius, Z_Vector* out, float 
         if (patch != nullptr && !patched)
             ++patch->misses;
         ++failed;
+        // Most spots of a crowd search with a patch are settled by the body
+        // their cell names: a run of them, short of the ring's last spot,
+        // steps on here with only what such a spot changes (see the tests
+        // above), up to the first spot that needs more.
+        if (patch != nullptr && tested > 0 && left > 2 && cover != kWholeRing && bounded && sines.startKnown &&
+            sines.stepKnown) {
+            // In locals: the patch's stores do not touch them. The sines
+            // carried as SpiralSines::Turn carries them, the near place as
+            // NearSpot places it and its cell as SurelyBlocks finds it.
+            const double ringAt = ring, centreX = centre.x, centreY = centre.y, stepAt = step;
+            const double sineStep = sines.sineStep, cosineStep = sines.cosineStep;
+            const double patchX = patch->x0, patchY = patch->y0;
+            const uint16_t* const named = patch->cells;
+            double sinePlus = sines.sinePlus, cosinePlus = sines.cosinePlus;
+            double sineMinus = sines.sineMinus, cosineMinus = sines.cosineMinus;
+            float up = plus, down = minus, last = lastAngle;
+            int32_t run = 0;
+            while (left - run > 2) {
+                const bool upward = (tested + run) % 2 == 1;
+                const float next = upward ? up + step : down - step;
+                if (!(std::fabs(next) <= SpiralSines::kLargestAngle))
+                    break;
+                const double turned = upward ? static_cast<double>(next) - up : static_cast<double>(down) - next;
+                const double d = turned - stepAt;
+                const double s = sineStep + d * cosineStep, c = cosineStep - d * sineStep;
+                double sine, cosine;
+                if (upward) {
+                    sine = sinePlus * c + cosinePlus * s;
+                    cosine = cosinePlus * c - sinePlus * s;
+                } else {
+                    sine = sineMinus * c - cosineMinus * s;
+                    cosine = cosineMinus * c + sineMinus * s;
+                }
+                const double x = cosine * ringAt + centreX, y = sine * ringAt + centreY;
+                const double fx = (x - patchX) * (1.0 / kSureRasterCell), fy = (y - patchY) * (1.0 / kSureRasterCell);
+                const uint16_t e = named[static_cast<uint32_t>(fy) * kSureRasterSide + static_cast<uint32_t>(fx)];
+                if (e == kNoBlocker || !patch->Serves(e, search))
+                    break;
+                if (upward) {
+                    up = next;
+                    sinePlus = sine;
+                    cosinePlus = cosine;
+                } else {
+                    down = next;
+                    sineMinus = sine;
+                    cosineMinus = cosine;
+                }
+                last = next;
+                ++run;
+            }
+            if (run > 0) {
+                plus = up;
+                minus = down;
+                sines.sinePlus = sinePlus;
+                sines.cosinePlus = cosinePlus;
+                sines.sineMinus = sineMinus;
+                sines.cosineMinus = cosineMinus;
+                tested += run;
+                left -= run;
+                lastAngle = last;
+                lastRing = ring;
+                outOwed = true;
+                settled += run;
+                failed += run;
+            }
+        }
         if (--left < 1) {
             plus = minus = a0;
             tested = 0;
