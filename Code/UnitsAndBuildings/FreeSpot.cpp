@@ -1879,10 +1879,10 @@ int32_t SpiralSearch(const Z_Vector& centre, float radius, Z_Vector* out, float 
         if (patch != nullptr && !patched)
             ++patch->misses;
         ++failed;
-        // Most spots of a crowd search with a patch are settled by the body
-        // their cell names: a run of them, short of the ring's last spot,
-        // steps on here with only what such a spot changes (see the tests
-        // above), up to the first spot that needs more.
+        // Most spots of a crowd search with a patch are settled by it, most
+        // of them by the body their cell names: a run of them, short of the
+        // ring's last spot, steps on here with only what such a spot changes
+        // (see the tests above), up to the first spot that needs more.
         if (patch != nullptr && tested > 0 && left > 2 && cover != kWholeRing && bounded && sines.startKnown &&
             sines.stepKnown) {
             // In locals: the patch's stores do not touch them. The sines
@@ -1915,7 +1915,7 @@ int32_t SpiralSearch(const Z_Vector& centre, float radius, Z_Vector* out, float 
                 const double x = cosine * ringAt + centreX, y = sine * ringAt + centreY;
                 const double fx = (x - patchX) * (1.0 / kSureRasterCell), fy = (y - patchY) * (1.0 / kSureRasterCell);
                 const uint16_t e = named[static_cast<uint32_t>(fy) * kSureRasterSide + static_cast<uint32_t>(fx)];
-                if (e == kNoBlocker || !patch->Serves(e, search))
+                if ((e == kNoBlocker || !patch->Serves(e, search)) && !patch->SurelyBlocks(x, y, true, search))
                     break;
                 if (upward) {
                     up = next;
