@@ -227,13 +227,15 @@ int32_t GridPathGenerator::IsLineInClearance(float x0, float y0, float x1, float
 
 int32_t GridPathGenerator::IsDirectWalkable(const Z_Vector& from, const Z_Vector& to)
 {
-    if (IsLineInClearance(from.x, from.y, to.x, to.y))
-        return 1;
+    // Either shortcut answers 1 alone; the shared region, which answers
+    // most lines a unit walks, is asked first.
     if (m_Map != nullptr) {
         const uint16_t region = m_Map->GetRegionAt(from.x, from.y);
         if (region != REGION_NONE && IsPointInRegion(to.x, to.y, region))
             return 1;
     }
+    if (IsLineInClearance(from.x, from.y, to.x, to.y))
+        return 1;
     if (m_Clearance.empty())
         return WalkGridLineWith(from.x, from.y, to.x, to.y, kCellSize, kCellSize,
                                 [this](int32_t column, int32_t row) { return IsCellPassable(column, row); })
