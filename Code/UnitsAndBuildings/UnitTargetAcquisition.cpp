@@ -1433,6 +1433,12 @@ void Unit::AcquireBuildingTarget()
     if (current == nullptr || current->m_Reserved != 0 ||
         AcquireKindIn(current->m_Kind, {0, 5, 6, 7, 8, 10, 32, 37, 38, 39, 47}))
         return;
+    // Only an enemy's building is offered: among allies and truces alone the
+    // scan finds nothing (and changes nothing).
+    uint32_t enemies = 0, unallied = 0;
+    PlayerManager::RelationMasks(m_Owner, UNIT_NEUTRAL_OWNER, &enemies, &unallied);
+    if (enemies == 0)
+        return;
     const int32_t modifier = current->m_Modifier;
     BuildingScan scan{};
     scan.self = this;
