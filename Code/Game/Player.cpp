@@ -136,6 +136,7 @@ void Player::Clear()
     m_Index = -1;
     m_TruceMask = 0;
     m_AllyMask = 0;
+    NoteRelationsChanged();
     m_Colour = -1;
     m_InGame = 0;
     m_Computer = 0;
@@ -175,6 +176,7 @@ void Player::Clear()
 void Player::Init(int32_t index, const Z_String& name, int32_t clan)
 {
     m_Index = index;
+    NoteRelationsChanged();
     m_Name = name;
     m_Clan = clan;
     m_StartValue = index >= 0 && index < static_cast<int32_t>(GAME_SETUP_SLOTS)

@@ -112,12 +112,34 @@ public:
     bool EarnsYang() const;
 
     // --- Relations: bit n (n modulo 32) of the masks ---
-    void SetTruce(int32_t n) { m_TruceMask |= Bit(n); }
-    void ClearTruce(int32_t n) { m_TruceMask &= ~Bit(n); }
+    void SetTruce(int32_t n)
+    {
+        m_TruceMask |= Bit(n);
+        NoteRelationsChanged();
+    }
+    void ClearTruce(int32_t n)
+    {
+        m_TruceMask &= ~Bit(n);
+        NoteRelationsChanged();
+    }
     bool HasTruce(int32_t n) const { return (m_TruceMask & Bit(n)) != 0; }
-    void SetAlly(int32_t n) { m_AllyMask |= Bit(n); }
-    void ClearAlly(int32_t n) { m_AllyMask &= ~Bit(n); }
+    void SetAlly(int32_t n)
+    {
+        m_AllyMask |= Bit(n);
+        NoteRelationsChanged();
+    }
+    void ClearAlly(int32_t n)
+    {
+        m_AllyMask &= ~Bit(n);
+        NoteRelationsChanged();
+    }
     bool IsAllyOf(int32_t n) const { return (m_AllyMask & Bit(n)) != 0; }
+    // Counts the changes of any player's index or relation masks, and of the
+    // player records themselves: what is worked out from them stays right
+    // while it reads the same. Whoever writes m_Index, m_TruceMask or
+    // m_AllyMask other than through the calls here notes the change.
+    static uint32_t GetRelationsVersion() { return s_RelationsVersion; }
+    static void NoteRelationsChanged() { ++s_RelationsVersion; }
 
     // --- Resources ---
     uint32_t GetRice() const { return m_Rice; }
@@ -246,6 +268,7 @@ public:
     uint32_t m_MaxUnits = 0;
 
 private:
+    static inline uint32_t s_RelationsVersion = 0;
     static uint32_t Bit(int32_t n) { return 1u << (static_cast<uint32_t>(n) & 31u); }
     void AddToScore(float x, uint32_t* points);
     void ApplyClanRow();

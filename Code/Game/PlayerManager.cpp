@@ -29,6 +29,17 @@ bool ValidIndex(int32_t n)
     return n >= 0 && n < PLAYER_COUNT;
 }
 
+// A side's relation masks up to `last` as they were worked out at that
+// version of the relations.
+struct RelationMaskMemo
+{
+    bool known;
+    uint32_t version;
+    int32_t last;
+    uint32_t enemies, unallied;
+};
+RelationMaskMemo sRelationMasks[PLAYER_COUNT] = {};
+
 Z_String PlayerName(int32_t index)
 {
     char text[24];
@@ -202,6 +213,15 @@ bool PlayerManager::AreEnemies(int32_t a, int32_t b)
 
 void PlayerManager::RelationMasks(int32_t a, int32_t last, uint32_t* enemies, uint32_t* unallied)
 {
+    // Every unit's scans ask for their side's masks: each side's are kept
+    // while no relation changes.
+    RelationMaskMemo* memo = a >= 0 && a < PLAYER_COUNT ? &sRelationMasks[a] : nullptr;
+    const uint32_t version = Player::GetRelationsVersion();
+    if (memo != nullptr && memo->known && memo->version == version && memo->last == last) {
+        *enemies = memo->enemies;
+        *unallied = memo->unallied;
+        return;
+    }
     uint32_t e = 0, u = 0;
     const Player* pa = GetPlayer(a);
     for (int32_t b = 0; b <= last; ++b) {
@@ -222,6 +242,8 @@ void PlayerManager::RelationMasks(int32_t a, int32_t last, uint32_t* enemies, ui
     }
     *enemies = e;
     *unallied = u;
+    if (memo != nullptr)
+        *memo = RelationMaskMemo{true, version, last, e, u};
 }
 
 bool PlayerManager::SharesVision(int32_t a, int32_t b)
@@ -340,6 +362,7 @@ void PlayerManager::DestroyPlayers()
 {
     delete[] s_Players;
     s_Players = nullptr;
+    Player::NoteRelationsChanged();
     delete[] s_Scores;
     s_Scores = nullptr;
     s_ActiveCount = 0;
@@ -350,6 +373,7 @@ void PlayerManager::CreatePlayers()
 {
     DestroyPlayers();
     s_Players = new Player[PLAYER_COUNT];
+    Player::NoteRelationsChanged();
     ThePlayerWorld().ResetPlacementGrids();
     s_Scores = new int32_t[PLAYER_COUNT * SCORE_COUNTERS]();
     s_ActiveCount = 0;

@@ -281,6 +281,7 @@ void ApplyPlayersSection(const PlayersSection& in)
             *stats[i] = s.statistics[i];
         p->m_TruceMask = s.truce;
         p->m_AllyMask = s.ally;
+        Player::NoteRelationsChanged();
         p->m_Colour = s.colour;
         p->m_InGame = s.inGame;
         p->m_Computer = s.computer;

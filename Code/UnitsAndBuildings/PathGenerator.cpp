@@ -227,13 +227,15 @@ int32_t GridPathGenerator::IsLineInClearance(float x0, float y0, float x1, float
 
 int32_t GridPathGenerator::IsDirectWalkable(const Z_Vector& from, const Z_Vector& to)
 {
-    if (IsLineInClearance(from.x, from.y, to.x, to.y))
-        return 1;
+    // Either shortcut answers 1 alone; the shared region, which answers
+    // most lines a unit walks, is asked first.
     if (m_Map != nullptr) {
         const uint16_t region = m_Map->GetRegionAt(from.x, from.y);
         if (region != REGION_NONE && IsPointInRegion(to.x, to.y, region))
             return 1;
     }
+    if (IsLineInClearance(from.x, from.y, to.x, to.y))
+        return 1;
     if (m_Clearance.empty())
         return WalkGridLineWith(from.x, from.y, to.x, to.y, kCellSize, kCellSize,
                                 [this](int32_t column, int32_t row) { return IsCellPassable(column, row); })
@@ -241,12 +243,26 @@ int32_t GridPathGenerator::IsDirectWalkable(const Z_Vector& from, const Z_Vector
                    : 0;
     // A cell's clearance is above 0 exactly when the cell lies on the grid
     // and its matrix bit is set: the walk reads it in place of the matrix.
+    // Each cell the walk visits touches the one before it (by a side or a
+    // corner), and every cell within k - 1 of a cell of clearance k is
+    // passable: the k - 1 cells visited after it need no reading.
     const uint8_t* clearance = m_Clearance.data();
     const uint32_t columns = m_Columns, rows = m_Rows;
+    uint32_t knownClear = 0;
     return WalkGridLineWith(from.x, from.y, to.x, to.y, kCellSize, kCellSize,
-                            [clearance, columns, rows](int32_t column, int32_t row) -> int32_t {
+                            [clearance, columns, rows, &knownClear](int32_t column, int32_t row) -> int32_t {
+                                if (knownClear != 0) {
+                                    --knownClear;
+                                    return 1;
+                                }
                                 const uint32_t c = static_cast<uint32_t>(column), r = static_cast<uint32_t>(row);
-                                return c < columns && r < rows && clearance[static_cast<size_t>(r) * columns + c] != 0;
+                                if (c >= columns || r >= rows)
+                                    return 0;
+                                const uint32_t k = clearance[static_cast<size_t>(r) * columns + c];
+                                if (k == 0)
+                                    return 0;
+                                knownClear = k - 1;
+                                return 1;
                             })
                ? 1
                : 0;

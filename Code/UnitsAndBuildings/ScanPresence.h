@@ -7,6 +7,6 @@
 class Unit;
 
 void NoteUnitFootprintFiled(const Unit* u);
-// Works out afresh what it keeps, from the units in use: at a game turn's
-// start, when every unit filed in the index is in use.
+// Lets go of what it keeps, at a game turn's start: the turn's first scan
+// works it out afresh from the index.
 void WorkOutScanPresence();

@@ -252,8 +252,8 @@ void NearestUnitInRect(Search* s, const ProximityRect& rect, ProximityIndex::Cal
 // passed over.
 // With `ahead`, the search takes no unit behind `from` along that direction
 // either (see QueryRectNearFirst).
-// The search's MightTake(unit) is the first of MayTake's tests, by the
-// unit's place alone: a unit it turns away is passed over before its
+// The search's MightTake(unit) is the first of MayTake's tests, by what
+// reads least of the unit: a unit it turns away is passed over before its
 // footprint is tested against the rectangle.
 template <class Search>
 void NearestUnitInRectFrom(Search* s, const ProximityRect& rect, const Z_Vector& from, ProximityIndex::Callback ordered,
@@ -343,8 +343,13 @@ void AvoidConsider(AvoidSearch* s, GameObject* o, int32_t kind, float radius)
     return AvoidMayTake(this, x, d2) && !AvoidSkipsUnit(mover, x);
 }
 
+// A member of the mover's own pathing group is never taken (AvoidSkipsUnit):
+// a group walking together meets its own members most, and they are passed
+// over before their place is measured or their footprint tested.
 [[gnu::always_inline]] inline bool AvoidSearch::MightTake(const Unit* x) const
 {
+    if (mover->m_pPathingGroup != nullptr && x->m_pPathingGroup == mover->m_pPathingGroup)
+        return false;
     float d2 = 0.0f;
     return AvoidMayTake(this, x, &d2);
 }

@@ -1094,9 +1094,9 @@ namespace {
 // cells of a 16 by 16 grid over the index's keys that the footprints filed
 // for its units, [0], and for its herd horses, [1], reach: every footprint
 // the index holds for a unit in play lies in cells of its owner's marks. The
-// first scan works them out from the index itself, each game turn works them
-// out afresh from the units in use before any of them steps, and filings and
-// moves add cells.
+// first scan of each game turn works them out afresh from the index itself,
+// and filings and moves after it add cells; a turn without a scan (as while
+// no side has an enemy) files nothing.
 struct FiledCells
 {
     // Bit (row % 4) * 16 + column of word row / 4.
@@ -1190,13 +1190,7 @@ bool ScanMayMeetOpponent(const ScanContext& c, const ProximityIndex::RectKeys& k
 
 void WorkOutScanPresence()
 {
-    if (!gUnitProximity.IsInitialised())
-        return;
-    ClearFiled();
-    uint32_t cursor = 0;
-    for (const Unit* u = UnitManager::NextUnit(&cursor); u != nullptr; u = UnitManager::NextUnit(&cursor))
-        if (u->IsInUse() && u->IsInProximityIndex())
-            FileFootprintKeys(u, static_cast<uint16_t>(u->m_ProximitySlot));
+    sFiledKnown = false;
 }
 
 void NoteUnitFootprintFiled(const Unit* u)
@@ -1432,6 +1426,12 @@ void Unit::AcquireBuildingTarget()
     const Order* current = GetCurrentOrder();
     if (current == nullptr || current->m_Reserved != 0 ||
         AcquireKindIn(current->m_Kind, {0, 5, 6, 7, 8, 10, 32, 37, 38, 39, 47}))
+        return;
+    // Only an enemy's building is offered: among allies and truces alone the
+    // scan finds nothing (and changes nothing).
+    uint32_t enemies = 0, unallied = 0;
+    PlayerManager::RelationMasks(m_Owner, UNIT_NEUTRAL_OWNER, &enemies, &unallied);
+    if (enemies == 0)
         return;
     const int32_t modifier = current->m_Modifier;
     BuildingScan scan{};

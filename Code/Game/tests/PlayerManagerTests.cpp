@@ -126,6 +126,48 @@ TEST_F(PlayerManagerTest, RelationsFollowBothMasks)
     EXPECT_TRUE(p[2]->HasTruce(0));
 }
 
+// The masks a side asked for before follow every later change: of a mask,
+// of a player's record, and of the players themselves.
+TEST_F(PlayerManagerTest, RelationMasksFollowEveryChange)
+{
+    SetStarts({{10, 10}, {50, 10}, {10, 50}});
+    const auto expectMasksAsAsked = [](const char* after) {
+        for (int32_t a = 0; a < PLAYER_COUNT; ++a) {
+            uint32_t enemies = 0, unallied = 0;
+            PlayerManager::RelationMasks(a, 9, &enemies, &unallied);
+            for (int32_t b = 0; b <= 9; ++b) {
+                EXPECT_EQ((enemies >> b & 1u) != 0, PlayerManager::AreEnemies(a, b)) << after << ' ' << a << ',' << b;
+                EXPECT_EQ((unallied >> b & 1u) != 0, !PlayerManager::AreAllies(a, b)) << after << ' ' << a << ',' << b;
+            }
+        }
+    };
+    PlayerManager::CreatePlayers();
+    Player* p[3];
+    for (int32_t i = 0; i < 3; ++i) {
+        p[i] = PlayerManager::GetPlayer(i);
+        for (int32_t q = 0; q < PLAYER_COUNT; ++q)
+            if (q != i)
+                p[i]->ClearTruce(q);
+    }
+    expectMasksAsAsked("start");
+    ASSERT_TRUE(PlayerManager::AreEnemies(0, 2));
+    p[0]->SetTruce(2);
+    p[2]->SetTruce(0);
+    expectMasksAsAsked("truce");
+    p[0]->SetAlly(1);
+    p[1]->SetAlly(0);
+    expectMasksAsAsked("alliance");
+    p[1]->ClearAlly(0);
+    p[2]->ClearTruce(0);
+    expectMasksAsAsked("broken");
+    p[2]->Clear();
+    expectMasksAsAsked("a record cleared");
+    PlayerManager::DestroyPlayers();
+    expectMasksAsAsked("no players");
+    PlayerManager::CreatePlayers();
+    expectMasksAsAsked("made again");
+}
+
 TEST_F(PlayerManagerTest, TheScoreTableCountsPerPlayerAndPerOpponent)
 {
     SetStarts({{10, 10}, {50, 10}});

@@ -99,6 +99,28 @@ TEST_F(UnitSteeringTest, ObstaclesBehindBesideOrOfTheOwnGroupAreIgnored)
     EXPECT_NE(SteerAvoid(u, n, n->m_Position), Z_Vector(0, 0, 0));
 }
 
+// A nearer member of the mover's own group neither hides a stranger
+// farther on the line nor narrows the search to its own distance.
+TEST_F(UnitSteeringTest, AStrangerBehindAGroupMemberIsStillAvoided)
+{
+    ASSERT_TRUE(StartLevel(kFlatLevel));
+    Unit* u = Mover(Z_Vector(40, 40, 0), Z_Vector(60, 40, 0), 2.0f);
+    Unit* mate = MakeWalker(41.5f, 40);
+    MakeWalker(43, 40);
+    PathingGroup group;
+    group.m_Speed = 10.0f;
+    u->m_pPathingGroup = mate->m_pPathingGroup = &group;
+    const PathNode* n = u->m_pPath->GetCurrentNode();
+    const Z_Vector aim = Aim(u, SteerAvoid(u, n, n->m_Position));
+    u->m_pPathingGroup = mate->m_pPathingGroup = nullptr;
+    // As with the stranger alone: beside it on the +y side.
+    Z_Vector expected(3.0f, 2.0f * std::sqrt(0.5f), 0.0f);
+    expected.Normalize();
+    EXPECT_EQ(u->m_Avoiding, 1);
+    EXPECT_NEAR(aim.x, expected.x, 1e-4f);
+    EXPECT_NEAR(aim.y, expected.y, 1e-4f);
+}
+
 TEST_F(UnitSteeringTest, SharpTurnsAccelerateSlowlyAndDetourNodesAlmostFully)
 {
     ASSERT_TRUE(StartLevel(kFlatLevel));
