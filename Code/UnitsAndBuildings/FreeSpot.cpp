@@ -1961,12 +1961,122 @@ int32_t SpiralSearch(const Z_Vector& centre, float radius, Z_Vector* out, float 
     return 0;
 }
 
+// FindFreeSpotSpiral's answer for a unit outward from the inner ring with
+// its reach rule, where only whether there is a spot matters: any spot that
+// is free answers, so the spots are taken in any order. Each ring's spots
+// are those of the spiral (its angles and their near places worked out as
+// it works them out); a spot that a body near the ring surely stands in is
+// settled by that body, the others are tested as the spiral tests them.
+// Walking a side of a ring, the body that settled the last spot is asked
+// first, then the ring's other bodies in the order of their directions.
+int32_t RoomInRings(const Z_Vector& centre, float radius, float inner, float outer, Unit* unit, Unit* other)
+{
+    if (!std::isfinite(centre.x) || !std::isfinite(centre.y) || !std::isfinite(inner) || !std::isfinite(outer) ||
+        !std::isfinite(radius))
+        return 0;
+    if (!(inner <= outer))
+        return 0;
+    if (!gUnitProximity.IsInitialised() || !gGoalMarkerProximity.IsInitialised() || UnitManager::GetUnit(0) == nullptr) {
+        Z_Vector spot;
+        return SpiralSearch<false>(centre, radius, &spot, inner, outer, unit, 0, other, 1);
+    }
+    float a0 = 0.0f;
+    if (unit != nullptr) {
+        Z_Vector d(unit->m_Position.x - centre.x, unit->m_Position.y - centre.y, -centre.z);
+        if (d.x != 0.0f || d.y != 0.0f || d.z != 0.0f) {
+            d.Normalize();
+            a0 = AngleOfDirection(d.x, d.y);
+        }
+    }
+    const float ringStep = RingStep(radius);
+    // The bodies: the scope's when it covers every ring, else a taking of
+    // its own (kept for searches after it).
+    SpotBlockerSet* units;
+    SpotBlockerSet* markers;
+    if (sShared.Covers(BlockerRegion(centre, outer, radius))) {
+        if (!sShared.taken)
+            TakeSharedBlockers(radius);
+        units = &sShared.units;
+        markers = &sShared.markers;
+    } else {
+        float reach = outer;
+        CentredTaking* taking = TakeBlockers(centre, &reach, radius, outer);
+        units = &taking->units;
+        markers = &taking->markers;
+    }
+    BeginSpotTestIgnoring(centre, radius, 1, unit, other);
+    SpiralSines sines;
+    sines.Start(a0);
+    Z_Vector spot;
+    // Whether a body surely stands in the spot of the near place (x, y):
+    // the bodies that settled the last spots of this side are asked first.
+    const auto settled = [units, markers, radius](double x, double y) {
+        return units->SurelyBlocks(x, y, radius) || markers->SurelyBlocks(x, y, radius);
+    };
+    for (float ring = inner; ring <= outer; ring += ringStep) {
+        const int32_t left = RingCount(ring, ringStep);
+        const float step = left != 0 ? TWO_PI / static_cast<float>(left) : 0.0f;
+        sines.BeginRing(step);
+        const bool bounded = NearSpotBounds(ring, centre);
+        // The spot at the angle, when no body settles it: free, and near
+        // the centre's region.
+        const auto room = [&](float angle) {
+            SpotOnRing(angle, ring, centre, &spot);
+            return SpiralSpotIsFree(spot, radius, unit, units, markers) &&
+                   (unit == nullptr || IsRegionNear(spot, centre));
+        };
+        double x = 0.0, y = 0.0;
+        units->lastHits[0] = units->lastHits[1] = kNoBlocker;
+        markers->lastHits[0] = markers->lastHits[1] = kNoBlocker;
+        if (!(NearSpot(a0, sines.sine0, sines.cosine0, sines.startKnown, bounded, ring, centre, &x, &y) &&
+              settled(x, y)) &&
+            room(a0))
+            return 1;
+        const uint16_t firstUnits[2] = {units->lastHits[0], units->lastHits[1]};
+        const uint16_t firstMarkers[2] = {markers->lastHits[0], markers->lastHits[1]};
+        // Then each side, a0 + step, a0 + 2 step, ... and a0 - step, ...:
+        // the spiral tests the spots of a ring by turns from either side.
+        const bool known = sines.startKnown && sines.stepKnown;
+        const int32_t spots = left > 1 ? left : 1;
+        const int32_t upSpots = spots / 2, downSpots = (spots - 1) / 2;
+        float plus = a0, minus = a0;
+        for (int32_t k = 0; k < upSpots; ++k) {
+            const float before = plus;
+            plus += step;
+            sines.Turn(before, plus, true);
+            if (!(NearSpot(plus, sines.sinePlus, sines.cosinePlus, known, bounded, ring, centre, &x, &y) &&
+                  settled(x, y)) &&
+                room(plus))
+                return 1;
+        }
+        units->lastHits[0] = firstUnits[0];
+        units->lastHits[1] = firstUnits[1];
+        markers->lastHits[0] = firstMarkers[0];
+        markers->lastHits[1] = firstMarkers[1];
+        for (int32_t k = 0; k < downSpots; ++k) {
+            const float before = minus;
+            minus -= step;
+            sines.Turn(before, minus, false);
+            if (!(NearSpot(minus, sines.sineMinus, sines.cosineMinus, known, bounded, ring, centre, &x, &y) &&
+                  settled(x, y)) &&
+                room(minus))
+                return 1;
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 int32_t FindFreeSpotSpiral(const Z_Vector& centre, float radius, Z_Vector* out, float inner, float outer,
                            Unit* unit, int32_t inward, Unit* other, int32_t, int32_t reach)
 {
     return SpiralSearch<false>(centre, radius, out, inner, outer, unit, inward, other, reach);
+}
+
+int32_t HasRoomInRings(const Z_Vector& centre, float radius, float inner, float outer, Unit* unit, Unit* other)
+{
+    return RoomInRings(centre, radius, inner, outer, unit, other);
 }
 
 int32_t FindFreeSpot(const Z_Vector& centre, float radius, Z_Vector* out, Unit* unit, float maxDistance, Unit* other,

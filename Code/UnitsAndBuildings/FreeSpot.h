@@ -45,6 +45,10 @@ int32_t IsSpotFreeOfStructures(const Z_Vector& spot, float radius, Unit* unit);
 // `value` is not used by the search. On failure out holds the last candidate.
 int32_t FindFreeSpotSpiral(const Z_Vector& centre, float radius, Z_Vector* out, float inner, float outer,
                            Unit* unit, int32_t inward, Unit* other, int32_t value, int32_t reach);
+// Whether FindFreeSpotSpiral(centre, radius, &out, inner, outer, unit, 0,
+// other, value, 1) finds a spot, for callers that need no spot: the same
+// answer, the spots taken in whatever order settles them soonest.
+int32_t HasRoomInRings(const Z_Vector& centre, float radius, float inner, float outer, Unit* unit, Unit* other);
 // A scope for several ring searches between which nothing moves, appears,
 // leaves or changes its orders: the searches it covers (Cover: the centre,
 // body radius and rings of each) take the bodies that may block their spots

@@ -1398,7 +1398,7 @@ void Unit::ChooseTarget()
             float lo, hi;
             GetWeaponRange(&lo, &hi);
             spots.Resume();
-            room = FindFreeSpotSpiral(best->m_Position, s, &spot, lo + st, hi + st + 2.0f * s, this, 0, best, 0, 1);
+            room = HasRoomInRings(best->m_Position, s, lo + st, hi + st + 2.0f * s, this, best);
             spots.Pause();
         } else {
             float lo, hi;

@@ -572,6 +572,79 @@ TEST_F(FreeSpotTest, SearchersRoundOneTargetEachFindWhatTestingTheirOwnSpotsFind
     EXPECT_GT(none, 0);
 }
 
+// Whether a target has room for a searcher is what testing each of the
+// searcher's own spots finds, whatever spots the answer settles first: in
+// crowds of several densities round the target, for searchers far off and
+// for searchers standing in the crowd (whose own bodies never block), with
+// goal markers among the bodies, alone and inside a scope that covers this
+// target and another.
+TEST_F(FreeSpotTest, RoomRoundATargetIsWhatTestingEachOfTheSearchersSpotsFinds)
+{
+    const float r = 0.7f, inner = 0.7f, outer = 3.1f;
+    int found = 0, none = 0;
+    for (const float density : {0.35f, 0.6f, 0.85f, 1.0f}) {
+        for (const bool scoped : {false, true}) {
+            TearDown();
+            Build(kOpenLevel);
+            std::mt19937 rng(static_cast<uint32_t>(density * 1000.0f) + (scoped ? 1u : 0u));
+            std::uniform_real_distribution<float> jitter(-0.15f, 0.15f), fill(0.0f, 1.0f);
+            const Z_Vector centre(60.0f, 60.0f, 0.0f);
+            Unit* target = Body(centre.x, centre.y, 0.7f, 0.7f);
+            std::vector<Unit*> crowd;
+            for (int i = -5; i <= 5; ++i)
+                for (int j = -5; j <= 5; ++j)
+                    if ((i != 0 || j != 0) && fill(rng) < density)
+                        crowd.push_back(Body(centre.x + 1.05f * static_cast<float>(i) + jitter(rng),
+                                             centre.y + 1.05f * static_cast<float>(j) + jitter(rng), 0.7f, 0.7f));
+            // A few units of the crowd have reserved stopping spots near
+            // the target on their way there.
+            for (size_t i = 0; i < crowd.size(); i += 9)
+                crowd[i]->SetGoalMarker(Z_Vector(centre.x + 2.0f * std::cos(static_cast<float>(i)),
+                                                 centre.y + 2.0f * std::sin(static_cast<float>(i)), 0.0f));
+            std::vector<Unit*> searchers;
+            for (int k = 0; k < 8; ++k) {
+                const float a = 0.79f * static_cast<float>(k) + 0.1f;
+                searchers.push_back(Body(centre.x + 7.0f * std::cos(a), centre.y + 7.0f * std::sin(a), 0.7f, 0.7f));
+            }
+            for (size_t i = 3; i < crowd.size(); i += 7)
+                if (crowd[i]->m_Position.Distance2D(centre) < 2.5f)
+                    searchers.push_back(crowd[i]);
+            for (Unit* me : searchers) {
+                // Any of the searcher's spots, in its own order, that
+                // IsSpotFree takes and that lies near the target's region.
+                Z_Vector d(me->m_Position.x - centre.x, me->m_Position.y - centre.y, 0.0f);
+                d.Normalize();
+                const float a0 = d.y < 0.0f ? TWO_PI - Z_AcosF(d.x) : Z_AcosF(d.x);
+                bool free = false;
+                for (float ring = inner; !free && ring <= outer; ring += r) {
+                    const int count = static_cast<int>(TWO_PI * ring / r + 0.5f);
+                    const float step = TWO_PI / static_cast<float>(count);
+                    float plus = a0, minus = a0;
+                    for (int k = 0; !free && k < count; ++k) {
+                        const float angle = k == 0 ? a0 : (k % 2 ? (plus += step) : (minus -= step));
+                        float sine = 0.0f, cosine = 0.0f;
+                        Z_SinCosF(angle, &sine, &cosine);
+                        const Z_Vector spot(cosine * ring + centre.x, sine * ring + centre.y, 0.0f);
+                        free = IsSpotFree(spot, r, me, target, 1) && IsRegionNear(spot, centre);
+                    }
+                }
+                SpotSearchScope scope;
+                if (scoped) {
+                    scope.Cover(centre, r, inner, outer);
+                    scope.Cover(Z_Vector(centre.x + 4.0f, centre.y - 3.0f, 0.0f), r, inner, outer);
+                }
+                EXPECT_EQ(HasRoomInRings(centre, r, inner, outer, me, target), free ? 1 : 0)
+                    << density << " " << scoped << " " << me->GetPoolIndex();
+                Z_Vector out;
+                EXPECT_EQ(FindFreeSpotSpiral(centre, r, &out, inner, outer, me, 0, target, 0, 1), free ? 1 : 0);
+                ++(free ? found : none);
+            }
+        }
+    }
+    EXPECT_GT(found, 8) << none;
+    EXPECT_GT(none, 8) << found;
+}
+
 TEST_F(FreeSpotTest, AWideRingSearchedFarAroundFindsTheSpotThatTestingEachSpotFinds)
 {
     for (const float gapTurn : {3.0f, -3.0f, 2.2f, -2.6f}) {
