@@ -1757,7 +1757,11 @@ int32_t SpiralSearch(const Z_Vector& centre, float radius, Z_Vector* out, float 
     float lastAngle = 0.0f, lastRing = 0.0f;
     bool outOwed = false;
     // The buckets of the current ring that the bodies taken surely block
-    // (see RingHits), once worked out.
+    // (see RingHits), once worked out. It is emptied with each new ring and
+    // each new taking: a spot that the patch settles before the next spot
+    // tested against the bodies works it out again must not find another
+    // ring's buckets there, or a wholly covered ring would pass its whole
+    // cover on to the next one and settle that ring's free spots untested.
     uint64_t cover = 0;
     bool coverKnown = false;
     while (inward ? ring >= inner : ring <= outer) {
@@ -1814,6 +1818,7 @@ int32_t SpiralSearch(const Z_Vector& centre, float radius, Z_Vector* out, float 
                 units = &taking->units;
                 markers = &taking->markers;
             }
+            cover = 0;
             coverKnown = false;
         }
         // Most spots of a crowd are taken: a body that stands well inside
@@ -1949,6 +1954,7 @@ int32_t SpiralSearch(const Z_Vector& centre, float radius, Z_Vector* out, float 
             plus = minus = a0;
             tested = 0;
             ring = inward ? ring - ringStep : ring + ringStep;
+            cover = 0;
             coverKnown = false;
             left = RingCount(ring, ringStep);
             step = left != 0 ? TWO_PI / static_cast<float>(left) : 0.0f;

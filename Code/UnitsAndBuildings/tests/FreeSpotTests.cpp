@@ -1064,3 +1064,45 @@ TEST_F(FreeSpotTest, CrowdSearchesAnswerAsFindFreeSpotWhileTheCrowdChangesBetwee
     EXPECT_GT(found, 100);
     EXPECT_GT(notFound, 100);
 }
+
+// A crowd search that a patch serves, where one ring is wholly covered by
+// the bodies taken and the first spot of the next ring is settled by the
+// patch: the next ring is tested on its own and its free spot found, as
+// FindFreeSpot finds it. The patch is made by searches in another crowd
+// while a single body stands on the rings' start beyond the covered ring;
+// the bodies that close the inner rings come after it, so that only the
+// search's own taking settles them.
+TEST_F(FreeSpotTest, ACrowdSearchPastAWhollyCoveredRingTestsTheNextRingAsFindFreeSpotDoes)
+{
+    Build(kOpenLevel);
+    // A radius no other search here uses, so that no patch of theirs serves.
+    const float r = 0.4375f, reach = 4.0f;
+    const Z_Vector far(50.0f, 60.0f, 0.0f), centre(70.0f, 60.0f, 0.0f);
+    // On the start (angle 0, no searcher to face) of the ring at 2: it
+    // takes that spot and the one either side of it, and the start of the
+    // rings at 1.5 and 2.5.
+    Body(centre.x + 2.0f, centre.y, 0.2f, 0.2f);
+    for (int i = -7; i <= 7; ++i)
+        for (int j = -7; j <= 7; ++j)
+            Body(far.x + 0.9f * static_cast<float>(i), far.y + 0.9f * static_cast<float>(j), 0.3f, 0.3f);
+    // Searches one after another in a crowd each go far without a patch
+    // until one makes it.
+    Z_Vector out;
+    for (int k = 0; k < 12; ++k)
+        FindFreeSpotInCrowd(Z_Vector(far.x + 0.1f * static_cast<float>(k), far.y, 0.0f), r, &out, nullptr, reach,
+                            nullptr, 0, 1);
+    // A body on the centre takes the rings at 0 and 0.5, and bodies on a
+    // circle of 1.2 those at 1 and 1.5 whole, but none of the ring at 2.
+    Body(centre.x, centre.y, 0.2f, 0.2f);
+    for (int k = 0; k < 24; ++k) {
+        const float a = TWO_PI * static_cast<float>(k) / 24.0f;
+        Body(centre.x + 1.2f * std::cos(a), centre.y + 1.2f * std::sin(a), 0.2f, 0.2f);
+    }
+    Z_Vector want(1.0f, 2.0f, 3.0f), got = want;
+    ASSERT_EQ(FindFreeSpot(centre, r, &want, nullptr, reach, nullptr, 0, 1), 1);
+    EXPECT_NEAR(want.Distance2D(centre), 2.0f, 1.0e-4f);
+    ASSERT_EQ(FindFreeSpotInCrowd(centre, r, &got, nullptr, reach, nullptr, 0, 1), 1);
+    EXPECT_EQ(got.x, want.x);
+    EXPECT_EQ(got.y, want.y);
+    EXPECT_EQ(got.z, want.z);
+}
