@@ -1684,6 +1684,19 @@ int32_t IsSpotFreeOfStructures(const Z_Vector& spot, float radius, Unit* unit)
 namespace {
 
 // FindFreeSpotSpiral; kCrowd for FindFreeSpotInCrowd.
+// The angle a ring search starts each ring at: towards the unit searching,
+// or 0 without one (or from its very place).
+float SearchStartAngle(const Z_Vector& centre, const Unit* unit)
+{
+    if (unit == nullptr)
+        return 0.0f;
+    Z_Vector d(unit->m_Position.x - centre.x, unit->m_Position.y - centre.y, -centre.z);
+    if (d.x == 0.0f && d.y == 0.0f && d.z == 0.0f)
+        return 0.0f;
+    d.Normalize();
+    return AngleOfDirection(d.x, d.y);
+}
+
 template <bool kCrowd>
 int32_t SpiralSearch(const Z_Vector& centre, float radius, Z_Vector* out, float inner, float outer, Unit* unit,
                      int32_t inward, Unit* other, int32_t reach)
@@ -1691,14 +1704,7 @@ int32_t SpiralSearch(const Z_Vector& centre, float radius, Z_Vector* out, float 
     if (!std::isfinite(centre.x) || !std::isfinite(centre.y) || !std::isfinite(inner) || !std::isfinite(outer) ||
         !std::isfinite(radius))
         return 0;
-    float a0 = 0.0f;
-    if (unit != nullptr) {
-        Z_Vector d(unit->m_Position.x - centre.x, unit->m_Position.y - centre.y, -centre.z);
-        if (d.x != 0.0f || d.y != 0.0f || d.z != 0.0f) {
-            d.Normalize();
-            a0 = AngleOfDirection(d.x, d.y);
-        }
-    }
+    const float a0 = SearchStartAngle(centre, unit);
     const float ringStep = RingStep(radius);
     float ring = inward ? outer : inner;
     int32_t left = RingCount(ring, ringStep);
@@ -1986,14 +1992,7 @@ int32_t RoomInRings(const Z_Vector& centre, float radius, float inner, float out
         Z_Vector spot;
         return SpiralSearch<false>(centre, radius, &spot, inner, outer, unit, 0, other, 1);
     }
-    float a0 = 0.0f;
-    if (unit != nullptr) {
-        Z_Vector d(unit->m_Position.x - centre.x, unit->m_Position.y - centre.y, -centre.z);
-        if (d.x != 0.0f || d.y != 0.0f || d.z != 0.0f) {
-            d.Normalize();
-            a0 = AngleOfDirection(d.x, d.y);
-        }
-    }
+    const float a0 = SearchStartAngle(centre, unit);
     const float ringStep = RingStep(radius);
     // The bodies: the scope's when it covers every ring, else a taking of
     // its own (kept for searches after it).
