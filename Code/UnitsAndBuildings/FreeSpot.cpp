@@ -1973,6 +1973,8 @@ int32_t SpiralSearch(const Z_Vector& centre, float radius, Z_Vector* out, float 
     return 0;
 }
 
+}  // namespace
+
 // FindFreeSpotSpiral's answer for a unit outward from the inner ring with
 // its reach rule, where only whether there is a spot matters: any spot that
 // is free answers, so the spots are taken in any order. Each ring's spots
@@ -1981,7 +1983,7 @@ int32_t SpiralSearch(const Z_Vector& centre, float radius, Z_Vector* out, float 
 // settled by that body, the others are tested as the spiral tests them.
 // Walking a side of a ring, the body that settled the last spot is asked
 // first, then the ring's other bodies in the order of their directions.
-int32_t RoomInRings(const Z_Vector& centre, float radius, float inner, float outer, Unit* unit, Unit* other)
+int32_t HasRoomInRings(const Z_Vector& centre, float radius, float inner, float outer, Unit* unit, Unit* other)
 {
     if (!std::isfinite(centre.x) || !std::isfinite(centre.y) || !std::isfinite(inner) || !std::isfinite(outer) ||
         !std::isfinite(radius))
@@ -2071,17 +2073,10 @@ int32_t RoomInRings(const Z_Vector& centre, float radius, float inner, float out
     return 0;
 }
 
-}  // namespace
-
 int32_t FindFreeSpotSpiral(const Z_Vector& centre, float radius, Z_Vector* out, float inner, float outer,
                            Unit* unit, int32_t inward, Unit* other, int32_t, int32_t reach)
 {
     return SpiralSearch<false>(centre, radius, out, inner, outer, unit, inward, other, reach);
-}
-
-int32_t HasRoomInRings(const Z_Vector& centre, float radius, float inner, float outer, Unit* unit, Unit* other)
-{
-    return RoomInRings(centre, radius, inner, outer, unit, other);
 }
 
 int32_t FindFreeSpot(const Z_Vector& centre, float radius, Z_Vector* out, Unit* unit, float maxDistance, Unit* other,

@@ -9,4 +9,4 @@ class Unit;
 void NoteUnitFootprintFiled(const Unit* u);
 // Lets go of what it keeps, at a game turn's start: the turn's first scan
 // works it out afresh from the index.
-void WorkOutScanPresence();
+void ForgetScanPresence();

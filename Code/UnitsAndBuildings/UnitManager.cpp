@@ -564,7 +564,7 @@ void UnitManager::Update(uint32_t now)
     sStepTime = now;
     if (sPool == nullptr)
         return;
-    WorkOutScanPresence();
+    ForgetScanPresence();
     bool tick = false;
     if (now - sLastAITick > 2000) {
         sLastAITick = now;

@@ -1188,7 +1188,7 @@ bool ScanMayMeetOpponent(const ScanContext& c, const ProximityIndex::RectKeys& k
 
 }  // namespace
 
-void WorkOutScanPresence()
+void ForgetScanPresence()
 {
     sFiledKnown = false;
 }
