@@ -15,6 +15,15 @@
 SightOffsetTable gSightOffsetTable;
 FogOfWar::State FogOfWar::s;
 
+namespace {
+// Set as the program ends, just before the fog's state (made before this
+// marker) is destroyed: a terrain freed after that settles nothing.
+bool sFogStateGone = false;
+struct FogStateGoneMarker {
+    ~FogStateGoneMarker() { sFogStateGone = true; }
+} sFogStateGoneMarker;
+}  // namespace
+
 // --- Sight offset table ---------------------------------------------------------
 
 namespace {
@@ -816,7 +825,7 @@ void FogOfWar::Settle()
 
 void FogOfWar::SettleFor(const Terrain* terrain)
 {
-    if (terrain != nullptr && terrain == s.m_pTerrain)
+    if (!sFogStateGone && terrain != nullptr && terrain == s.m_pTerrain)
         Settle();
 }
 
