@@ -49,6 +49,7 @@ void CloudLayer::Release()
     delete[] m_Table;
     m_Table = nullptr;
     m_Ready = false;
+    m_ComposePending = false;
 }
 
 void CloudLayer::BuildTable()
@@ -185,28 +186,42 @@ void CloudLayer::StoreField(uint32_t octave, uint32_t shift)
         }
 }
 
-uint8_t CloudLayer::GreyOf(uint32_t sum, float cover) const
+uint8_t CloudLayer::GreyOf(uint32_t sum, float cover) const { return GreyOf(sum, cover, gVoodooCard != 0); }
+
+uint8_t CloudLayer::GreyOf(uint32_t sum, float cover, bool voodoo) const
 {
     if (!m_Table)
         return 96;
     float f = (float)std::min(sum, 255u) - cover * 255.0f;
     f = std::clamp(f, 0.0f, 255.0f);
     const float grey = (1.0f - m_Table[(uint32_t)f]) * (159.0f - 158.0f * cover) + 96.0f;
-    if (gVoodooCard)
+    if (voodoo)
         return (uint32_t)grey >= 128 ? 255 : (uint8_t)((uint32_t)grey * 2);
     return (uint8_t)(uint32_t)grey;
 }
 
-void CloudLayer::Compose()
+CloudLayer::ComposeInputs CloudLayer::PresentInputs() const
+{
+    ComposeInputs in;
+    for (uint32_t i = 0; i <= (uint32_t)m_Mode && i < 4; ++i) {
+        in.blend[i] = 1.0f - (float)m_Timers[i] / (float)m_Periods[i];
+        in.directions[i] = m_Directions[i];
+    }
+    in.cover = m_Cover;
+    in.voodoo = gVoodooCard != 0;
+    return in;
+}
+
+void CloudLayer::Compose(const ComposeInputs& in) const
 {
     const uint32_t n = (uint32_t)m_Mode;
     for (uint32_t i = 0; i <= n; ++i) {
-        const float x = 1.0f - (float)m_Timers[i] / (float)m_Periods[i];
+        const float x = in.blend[i];
         const uint32_t s = 16u << i;
         uint32_t* words = m_Octaves[i];
         for (size_t k = 0; k < (size_t)s * s; ++k) {
             const float a = (float)(words[k] >> 24), b = (float)((words[k] >> 16) & 255u);
-            const float blend = m_Directions[i] ? b + x * (a - b) : a + x * (b - a);
+            const float blend = in.directions[i] ? b + x * (a - b) : a + x * (b - a);
             const uint32_t byte = (uint32_t)std::clamp(blend, 0.0f, 255.0f);
             words[k] = (words[k] & ~0xFF00u) | (byte << 8);
         }
@@ -219,7 +234,7 @@ void CloudLayer::Compose()
                 const uint32_t blend = (m_Octaves[i][(size_t)(j % s) * s + (k % s)] >> 8) & 255u;
                 sum += blend >> (n - i);
             }
-            const uint32_t g = GreyOf(std::min(sum, 255u), m_Cover);
+            const uint32_t g = GreyOf(std::min(sum, 255u), in.cover, in.voodoo);
             m_Pixels[(size_t)j * m_Size + k] = (g << 24) | (g << 16) | (g << 8) | 0xFFu;
         }
 }
@@ -251,7 +266,8 @@ void CloudLayer::Refresh()
     } else {
         if (Z_TextureMgr::IsRunning() && RastSetDefaultMaterial)
             RastSetDefaultMaterial();
-        Compose();
+        m_ComposePending = false;
+        Compose(PresentInputs());
     }
     Upload();
 }
@@ -284,9 +300,17 @@ void CloudLayer::Update(uint32_t timeMs, float cover)
         --m_Countdown;
         return;
     }
-    if (Z_TextureMgr::IsRunning() && RastSetDefaultMaterial)
-        RastSetDefaultMaterial();
-    Compose();
-    Upload();
+    if (Z_TextureMgr::IsRunning()) {
+        if (RastSetDefaultMaterial)
+            RastSetDefaultMaterial();
+        m_ComposePending = false;
+        Compose(PresentInputs());
+        Upload();
+    } else {
+        // Nothing is uploaded without a renderer: the texture is composed
+        // when it is read.
+        m_Pending = PresentInputs();
+        m_ComposePending = true;
+    }
     m_Countdown = 5;
 }

@@ -5,8 +5,12 @@
 // cover value (0..1) given with each update lowers the grey values; the
 // texture is rebuilt on every sixth update.
 //
-// Updates run inside game turns and need no renderer: the pixels are always
-// computed, and only uploaded while the renderer runs.
+// Updates run inside game turns and need no renderer. While the renderer
+// runs, a rebuild composes the texture and uploads it at once; without one,
+// a rebuild keeps what it would compose from (each octave's blend, its
+// direction, the cover) and the texture is composed from that when its pixels
+// or octaves are next read: every rebuild rewrites every blend and every
+// pixel, so the texture read is the one the last rebuild would have left.
 #pragma once
 
 #include <cstdint>
@@ -36,13 +40,25 @@ public:
     int32_t GetMode() const { return m_Mode; }
     uint32_t GetSize() const { return m_Size; }
     // The texture's pixels (0xRRGGBBAA, size x size).
-    const uint32_t* GetPixels() const { return m_Pixels; }
-    Z_TextureRef& GetTexture() { return m_Texture; }
+    const uint32_t* GetPixels() const
+    {
+        CatchUp();
+        return m_Pixels;
+    }
+    Z_TextureRef& GetTexture()
+    {
+        CatchUp();
+        return m_Texture;
+    }
     Z_TextureRef& GetBaseTexture() { return m_Base; }
     uint32_t GetCountdown() const { return m_Countdown; }
     float GetSharpness() const { return m_Sharpness; }
     // Octave i's words (field A, field B, blend, 0xFF), (16 << i)^2 of them.
-    const uint32_t* GetOctave(uint32_t i) const { return i < 4 ? m_Octaves[i] : nullptr; }
+    const uint32_t* GetOctave(uint32_t i) const
+    {
+        CatchUp();
+        return i < 4 ? m_Octaves[i] : nullptr;
+    }
     int32_t GetOctaveTimer(uint32_t i) const { return i < 4 ? m_Timers[i] : 0; }
     int32_t GetOctavePeriod(uint32_t i) const { return i < 4 ? m_Periods[i] : 0; }
     uint32_t GetOctaveDirection(uint32_t i) const { return i < 4 ? m_Directions[i] : 0; }
@@ -54,7 +70,25 @@ private:
     void BuildTable();
     bool HeightMap(uint32_t size, uint32_t seed);
     void StoreField(uint32_t octave, uint32_t shift);
-    void Compose();
+    // What a rebuild composes from, as the rebuild's update left it.
+    struct ComposeInputs
+    {
+        float blend[4] = {};
+        uint32_t directions[4] = {};
+        float cover = 0.0f;
+        bool voodoo = false;
+    };
+    ComposeInputs PresentInputs() const;
+    void Compose(const ComposeInputs& in) const;
+    // Composes a rebuild that is still waiting, if any.
+    void CatchUp() const
+    {
+        if (m_ComposePending) {
+            m_ComposePending = false;
+            Compose(m_Pending);
+        }
+    }
+    uint8_t GreyOf(uint32_t sum, float cover, bool voodoo) const;
     void RebuildFromBase();
     void Upload();
 
@@ -74,5 +108,8 @@ private:
     uint32_t m_PreviousTime = 0;
     uint32_t m_Countdown = 0;
     bool m_Ready = false;
+    // A rebuild made without a renderer and not yet composed.
+    mutable bool m_ComposePending = false;
+    ComposeInputs m_Pending;
     Z_Random m_Random;
 };

@@ -15,6 +15,15 @@
 SightOffsetTable gSightOffsetTable;
 FogOfWar::State FogOfWar::s;
 
+namespace {
+// Set as the program ends, just before the fog's state (made before this
+// marker) is destroyed: a terrain freed after that settles nothing.
+bool sFogStateGone = false;
+struct FogStateGoneMarker {
+    ~FogStateGoneMarker() { sFogStateGone = true; }
+} sFogStateGoneMarker;
+}  // namespace
+
 // --- Sight offset table ---------------------------------------------------------
 
 namespace {
@@ -192,6 +201,7 @@ int32_t FogOfWar::Init(SightOffsetTable* table)
 
 void FogOfWar::Free()
 {
+    DropPending();
     s.m_Enabled = s.m_Locked = 0;
     for (auto& row : s.m_Sharing)
         for (int32_t& v : row)
@@ -481,33 +491,61 @@ uint32_t FloatBits(float f)
 
 }  // namespace
 
+FogOfWar::SightInputs FogOfWar::TakeSight(SightedObject* viewer, int32_t forced)
+{
+    SightInputs in;
+    in.px = viewer->m_SightPosition.x;
+    in.py = viewer->m_SightPosition.y;
+    in.radius = viewer->m_SightRadius;
+    in.cells = viewer->m_SightCells;
+    in.classId = viewer->GetClassId();
+    in.handle = static_cast<uint32_t>(viewer->GetHandle());
+    in.ignores = in.classId == OBJECT_CLASS_UNIT && Occupants().IgnoresSightObstacles(viewer) != 0;
+    in.scale = viewer->GetSightScale();
+    in.forced = forced != 0;
+    return in;
+}
+
+void FogOfWar::AskReveal(SightedObject* viewer, int32_t forced, std::vector<SightInputs>& into)
+{
+    if (viewer != nullptr)
+        into.push_back(TakeSight(viewer, forced));
+}
+
 void FogOfWar::Reveal(SightedObject* viewer, uint32_t* bitmap, int32_t forced)
+{
+    if (viewer == nullptr || bitmap == nullptr || s.m_pTerrain == nullptr || s.m_pTable == nullptr)
+        return;
+    RevealFrom(TakeSight(viewer, forced), bitmap);
+}
+
+void FogOfWar::RevealFrom(const SightInputs& in, uint32_t* bitmap)
 {
     const Terrain* t = s.m_pTerrain;
     SightOffsetTable* table = s.m_pTable;
-    if (viewer == nullptr || bitmap == nullptr || t == nullptr || table == nullptr)
+    if (bitmap == nullptr || t == nullptr || table == nullptr)
         return;
     const uint32_t W = t->GetCellsAcross(), H = t->GetCellsDown();
     const uint32_t stride = W + 1;
-    const Z_Vector& p = viewer->m_SightPosition;
+    const Z_Vector p(in.px, in.py, 0.0f);
     const uint32_t vi = NearestVertex(p.x, W), vj = NearestVertex(p.y, H);
     const uint32_t v = vi + vj * stride;
     SetBit(bitmap, v);
 
-    float r2 = viewer->m_SightRadius * viewer->m_SightRadius;
-    int32_t cells = viewer->m_SightCells;
+    const int32_t forced = in.forced ? 1 : 0;
+    float r2 = in.radius * in.radius;
+    int32_t cells = in.cells;
     if (forced) {
         r2 = 9.0f;
         cells = 3;
     }
     if (cells > SightOffsetTable::kMaxRadius)
         cells = SightOffsetTable::kMaxRadius;
-    const uint32_t classId = viewer->GetClassId();
-    const bool isUnit = classId == OBJECT_CLASS_UNIT;
-    const bool ignores = isUnit && Occupants().IgnoresSightObstacles(viewer) != 0;
+    const uint32_t classId = in.classId;
+    const bool ignores = in.ignores;
     const bool blocked = t->IsVertexMarked(v);
     if (blocked) {
-        float scale = viewer->GetSightScale();
+        float scale = in.scale;
         if (ignores && scale < 0.0f)
             scale = 1.0f;
         r2 *= scale * scale;
@@ -537,7 +575,7 @@ void FogOfWar::Reveal(SightedObject* viewer, uint32_t* bitmap, int32_t forced)
     // vertices stand higher, the same marks around it) set the same bits.
     RevealMemo* memo = nullptr;
     if (!s.m_RevealMemos.empty()) {
-        const uint32_t key = (static_cast<uint32_t>(viewer->GetHandle()) | (classId & 0x7FFFu) << 16 |
+        const uint32_t key = (in.handle | (classId & 0x7FFFu) << 16 |
                               (forced ? 0x80000000u : 0u)) *
                              2654435761u;
         memo = &s.m_RevealMemos[key >> 22];
@@ -655,11 +693,12 @@ void FogOfWar::RecomputeBuildingSight(int32_t player)
     if (!s.m_BuildingDirty[player])
         return;
     s.m_BuildingDirty[player] = 0;
-    uint32_t* map = s.m_BuildingSight[player].data();
-    std::fill(s.m_BuildingSight[player].begin(), s.m_BuildingSight[player].end(), 0u);
+    std::vector<SightInputs>& reveals = s.m_BuildingReveals[player];
+    reveals.clear();
     const uint32_t n = Occupants().GetPlayerBuildingCount(player);
     for (uint32_t i = 0; i < n; ++i)
-        Reveal(Occupants().GetPlayerBuilding(player, i), map, 0);
+        AskReveal(Occupants().GetPlayerBuilding(player, i), 0, reveals);
+    s.m_BuildingPending[player] = true;
 }
 
 void FogOfWar::RecomputeUnitSight(int32_t player)
@@ -667,14 +706,15 @@ void FogOfWar::RecomputeUnitSight(int32_t player)
     if (!s.m_UnitDirty[player])
         return;
     s.m_UnitDirty[player] = 0;
-    uint32_t* map = s.m_UnitSight[player].data();
-    std::fill(s.m_UnitSight[player].begin(), s.m_UnitSight[player].end(), 0u);
+    std::vector<SightInputs>& reveals = s.m_UnitReveals[player];
+    reveals.clear();
     const uint32_t n = Occupants().GetPlayerUnitCount(player);
     for (uint32_t i = 0; i < n; ++i) {
         SightedObject* u = Occupants().GetPlayerUnit(player, i);
         if (u != nullptr && u->m_SightCached)
-            Reveal(u, map, 0);
+            AskReveal(u, 0, reveals);
     }
+    s.m_UnitPending[player] = true;
 }
 
 void FogOfWar::RecomputePlayer(int32_t p)
@@ -682,27 +722,24 @@ void FogOfWar::RecomputePlayer(int32_t p)
     ++s.m_Recomputed[p];
     RecomputeBuildingSight(p);
     RecomputeUnitSight(p);
-    uint32_t* own = s.m_OwnSight[p].data();
-    const uint32_t* b = s.m_BuildingSight[p].data();
-    const uint32_t* u = s.m_UnitSight[p].data();
-    for (uint32_t w = 0; w < s.m_Words; ++w)
-        own[w] = b[w] | u[w];
+    std::vector<SightInputs>& reveals = s.m_OwnReveals[p];
+    reveals.clear();
     const uint32_t units = Occupants().GetPlayerUnitCount(p);
     for (uint32_t i = 0; i < units; ++i) {
         SightedObject* unit = Occupants().GetPlayerUnit(p, i);
         if (unit != nullptr && !unit->m_SightCached)
-            Reveal(unit, own, 0);
+            AskReveal(unit, 0, reveals);
     }
     const uint32_t magic = Occupants().GetPlayerMagicObjectCount(p);
     for (uint32_t i = 0; i < magic; ++i)
-        Reveal(Occupants().GetPlayerMagicObject(p, i), own, 0);
+        AskReveal(Occupants().GetPlayerMagicObject(p, i), 0, reveals);
     for (size_t i = 0; i < s.m_Viewers.size();) {
         SightedObject* unit = s.m_Viewers[i].m_pUnit;
         if (unit->IsFree() || unit->GetHandle() != s.m_Viewers[i].m_Handle || unit->IsDead()) {
             s.m_Viewers.erase(s.m_Viewers.begin() + static_cast<std::ptrdiff_t>(i));
             continue;
         }
-        Reveal(unit, own, 0);
+        AskReveal(unit, 0, reveals);
         ++i;
     }
     for (int32_t q = 0; q < NEUTRAL_PLAYER; ++q) {
@@ -713,7 +750,92 @@ void FogOfWar::RecomputePlayer(int32_t p)
             continue;
         const uint32_t n = Occupants().GetPlayerUnitCount(q);
         for (uint32_t i = 0; i < n; ++i)
-            Reveal(Occupants().GetPlayerUnit(q, i), own, 1);
+            AskReveal(Occupants().GetPlayerUnit(q, i), 1, reveals);
+    }
+    s.m_OwnPending[p] = true;
+}
+
+void FogOfWar::SettleBuildingSight(int32_t p)
+{
+    if (!s.m_BuildingPending[p])
+        return;
+    s.m_BuildingPending[p] = false;
+    std::fill(s.m_BuildingSight[p].begin(), s.m_BuildingSight[p].end(), 0u);
+    uint32_t* map = s.m_BuildingSight[p].data();
+    for (const SightInputs& in : s.m_BuildingReveals[p])
+        RevealFrom(in, map);
+}
+
+void FogOfWar::SettleUnitSight(int32_t p)
+{
+    if (!s.m_UnitPending[p])
+        return;
+    s.m_UnitPending[p] = false;
+    std::fill(s.m_UnitSight[p].begin(), s.m_UnitSight[p].end(), 0u);
+    uint32_t* map = s.m_UnitSight[p].data();
+    for (const SightInputs& in : s.m_UnitReveals[p])
+        RevealFrom(in, map);
+}
+
+void FogOfWar::SettleOwnSight(int32_t p)
+{
+    if (!s.m_OwnPending[p])
+        return;
+    s.m_OwnPending[p] = false;
+    SettleBuildingSight(p);
+    SettleUnitSight(p);
+    uint32_t* own = s.m_OwnSight[p].data();
+    const uint32_t* b = s.m_BuildingSight[p].data();
+    const uint32_t* u = s.m_UnitSight[p].data();
+    for (uint32_t w = 0; w < s.m_Words; ++w)
+        own[w] = b[w] | u[w];
+    for (const SightInputs& in : s.m_OwnReveals[p])
+        RevealFrom(in, own);
+}
+
+void FogOfWar::SettleVisible(int32_t i)
+{
+    if (!s.m_VisiblePending[i])
+        return;
+    s.m_VisiblePending[i] = false;
+    const uint32_t from = s.m_SharedFrom[i];
+    for (int32_t j = 0; j < kPlayers; ++j)
+        if (from & (1u << j))
+            SettleOwnSight(j);
+    uint32_t* vis = s.m_Visible[i].data();
+    std::copy(s.m_OwnSight[i].begin(), s.m_OwnSight[i].end(), vis);
+    for (int32_t j = 0; j < kPlayers; ++j) {
+        if (j == i || !(from & (1u << j)))
+            continue;
+        const uint32_t* own = s.m_OwnSight[j].data();
+        for (uint32_t w = 0; w < s.m_Words; ++w)
+            vis[w] |= own[w];
+    }
+}
+
+void FogOfWar::Settle()
+{
+    for (int32_t p = 0; p < kPlayers; ++p) {
+        SettleVisible(p);
+        SettleOwnSight(p);
+        SettleBuildingSight(p);
+        SettleUnitSight(p);
+    }
+}
+
+void FogOfWar::SettleFor(const Terrain* terrain)
+{
+    if (!sFogStateGone && terrain != nullptr && terrain == s.m_pTerrain)
+        Settle();
+}
+
+void FogOfWar::DropPending()
+{
+    for (int32_t p = 0; p < kPlayers; ++p) {
+        s.m_BuildingPending[p] = s.m_UnitPending[p] = s.m_OwnPending[p] = s.m_VisiblePending[p] = false;
+        s.m_BuildingReveals[p].clear();
+        s.m_UnitReveals[p].clear();
+        s.m_OwnReveals[p].clear();
     }
 }
 
@@ -722,17 +844,15 @@ void FogOfWar::ShareVision()
     for (int32_t i = 0; i < kPlayers; ++i) {
         if (!PlayerManager::IsPlayerInGame(i))
             continue;
-        uint32_t* vis = s.m_Visible[i].data();
-        std::copy(s.m_OwnSight[i].begin(), s.m_OwnSight[i].end(), vis);
+        uint32_t from = 1u << i;
         for (int32_t j = 0; j < kPlayers; ++j) {
             if (j == i || s.m_Sharing[j][i] == kShareNever)
                 continue;
-            if (s.m_Sharing[j][i] == kShareAlways || PlayerManager::SharesVision(j, i)) {
-                const uint32_t* own = s.m_OwnSight[j].data();
-                for (uint32_t w = 0; w < s.m_Words; ++w)
-                    vis[w] |= own[w];
-            }
+            if (s.m_Sharing[j][i] == kShareAlways || PlayerManager::SharesVision(j, i))
+                from |= 1u << j;
         }
+        s.m_SharedFrom[i] = from;
+        s.m_VisiblePending[i] = true;
     }
 }
 
@@ -742,6 +862,11 @@ void FogOfWar::Update(uint32_t)
         return;
     if (s.m_Words == 0)
         return;
+    // A player out of the game keeps the visible map of the last turn it
+    // was in: worked out now, from the own sight that turn left.
+    for (int32_t i = 0; i < kPlayers; ++i)
+        if (s.m_VisiblePending[i] && !PlayerManager::IsPlayerInGame(i))
+            SettleVisible(i);
     const int32_t start = s.m_NextPlayer;
     int32_t b = start, made = 0, emptyRun = 0;
     do {
@@ -764,6 +889,7 @@ void FogOfWar::Update(uint32_t)
 
 void FogOfWar::CaptureTurnState(TurnState& out)
 {
+    Settle();
     out = TurnState();
     out.nextPlayer = s.m_NextPlayer;
     out.locked = s.m_Locked;
@@ -790,6 +916,7 @@ bool FogOfWar::RestoreTurnState(const TurnState& in)
     for (SightedObject* u : in.viewers)
         if (u == nullptr)
             return false;
+    DropPending();
     s.m_NextPlayer = in.nextPlayer;
     s.m_Locked = in.locked != 0 ? 1 : 0;
     for (int32_t p = 0; p < kPlayers; ++p) {
@@ -887,6 +1014,7 @@ const uint32_t* FogOfWar::GetVisibleMap(int32_t player)
 {
     if (player < 0 || player >= kPlayers || s.m_Visible[player].empty())
         return nullptr;
+    SettleVisible(player);
     return s.m_Visible[player].data();
 }
 
@@ -894,6 +1022,7 @@ const uint32_t* FogOfWar::GetOwnSightMap(int32_t player)
 {
     if (player < 0 || player >= kPlayers || s.m_OwnSight[player].empty())
         return nullptr;
+    SettleOwnSight(player);
     return s.m_OwnSight[player].data();
 }
 

@@ -158,6 +158,11 @@ public:
     static int32_t SmoothStep(int32_t stored, int32_t target, int32_t rate);
     // Every player's visible map from the own-sight maps (the end of Update).
     static void ShareVision();
+    // Works out every sight map that is still to be worked out (see
+    // Update); the terrain asks for it before its marks change, when they
+    // are the marks of the fog's terrain.
+    static void Settle();
+    static void SettleFor(const Terrain* terrain);
     static int32_t GetNextPlayer() { return s.m_NextPlayer; }
     // How often each player's own sight was recomputed since Init.
     static uint32_t GetRecomputeCount(int32_t player);
@@ -182,6 +187,24 @@ public:
     static uint32_t GetMapWords() { return s.m_Words; }
 
 private:
+    // What a reveal reads of its viewer, taken when the reveal is asked for.
+    struct SightInputs {
+        float px = 0.0f, py = 0.0f, radius = 0.0f, scale = 1.0f;
+        int32_t cells = 0;
+        uint32_t classId = 0, handle = 0;
+        bool ignores = false, forced = false;
+    };
+    static SightInputs TakeSight(SightedObject* viewer, int32_t forced);
+    static void RevealFrom(const SightInputs& in, uint32_t* bitmap);
+    static void AskReveal(SightedObject* viewer, int32_t forced, std::vector<SightInputs>& into);
+    // A player's maps as their last making left them: the building and unit
+    // sight, the own sight (with them) and the visible map (with the own
+    // sight of every player it takes).
+    static void SettleBuildingSight(int32_t player);
+    static void SettleUnitSight(int32_t player);
+    static void SettleOwnSight(int32_t player);
+    static void SettleVisible(int32_t player);
+    static void DropPending();
     static void RecomputeBuildingSight(int32_t player);
     static void RecomputeUnitSight(int32_t player);
     static void RecomputePlayer(int32_t player);
@@ -242,6 +265,16 @@ private:
         uint32_t m_Recomputed[kPlayers] = {};
         // Last reveals, by a hash of the viewer's class, handle and force.
         std::vector<RevealMemo> m_RevealMemos;
+        // The maps made by a turn are worked out when they are read: each
+        // making keeps the reveals it asks for, with what they read of their
+        // viewers, and the players whose own sight a visible map takes. A
+        // map is made whole each time, so only its last making is kept. The
+        // terrain's marks and heights they read do not change meanwhile (the
+        // terrain settles the fog before a mark changes).
+        std::vector<SightInputs> m_BuildingReveals[kPlayers], m_UnitReveals[kPlayers], m_OwnReveals[kPlayers];
+        bool m_BuildingPending[kPlayers] = {}, m_UnitPending[kPlayers] = {}, m_OwnPending[kPlayers] = {},
+             m_VisiblePending[kPlayers] = {};
+        uint32_t m_SharedFrom[kPlayers] = {};
     };
     static State s;
 };

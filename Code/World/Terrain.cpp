@@ -1,5 +1,6 @@
 #include "World/Terrain.h"
 
+#include "World/FogOfWar.h"
 #include "World/LevelFormat.h"
 #include "World/TerrainBlock.h"
 
@@ -102,6 +103,8 @@ bool Terrain::Create(uint32_t cellsAcross, uint32_t cellsDown)
 
 void Terrain::Free()
 {
+    // The fog's sight maps still to be worked out read the terrain.
+    SettleSightBeforeMarks();
     m_pDraw.reset();
     m_Width = m_Height = 0;
     m_InvWorldWidth = m_InvWorldHeight = 0;
@@ -837,5 +840,8 @@ void Terrain::WorldToCell(float x, float y, uint32_t* i, uint32_t* j)
 
 void Terrain::ResizeMarks()
 {
+    SettleSightBeforeMarks();
     m_Marks.Create(static_cast<uint32_t>(m_Vertices.size()));
 }
+
+void Terrain::SettleSightBeforeMarks() const { FogOfWar::SettleFor(this); }

@@ -183,8 +183,19 @@ public:
     void ResizeMarks();
     bool IsVertexMarked(uint32_t index) const { return m_Marks.IsSet(index); }
     const Z_BitArray& GetMarks() const { return m_Marks; }
-    void MarkVertex(uint32_t index) { m_Marks.Set(index); }
-    void UnmarkVertex(uint32_t index) { m_Marks.Clear(index); }
+    // A change of the marks first settles the fog's sight maps still to be
+    // worked out from the marks as they stand.
+    void MarkVertex(uint32_t index)
+    {
+        SettleSightBeforeMarks();
+        m_Marks.Set(index);
+    }
+    void UnmarkVertex(uint32_t index)
+    {
+        SettleSightBeforeMarks();
+        m_Marks.Clear(index);
+    }
+    void SettleSightBeforeMarks() const;
     // Every static object of the level's pool marks its vertices (game
     // set-up).
     void MarkStaticObjects();

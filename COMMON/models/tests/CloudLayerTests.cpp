@@ -123,4 +123,43 @@ TEST(CloudLayerTest, TheSeedMakesTheCloudsAndCoverDarkensThem)
     EXPECT_GT(darker, 0u);
 }
 
+// A layer whose texture is read only now and then shows, at each read, the
+// texture of one read after every update: the last rebuild before the read
+// is the one seen, with the blends, directions and cover of its own update
+// (the cover and the octave timers move on after it).
+TEST(CloudLayerTest, AReadShowsTheLastRebuildHoweverSeldomItIsRead)
+{
+    CloudLayer every, seldom;
+    ASSERT_EQ(every.Init(Z_String("every"), 11, 3, 0.99f), 1);
+    ASSERT_EQ(seldom.Init(Z_String("seldom"), 11, 3, 0.99f), 1);
+    const uint32_t side = every.GetSize();
+    const size_t texels = (size_t)side * side;
+    // Steps of 7.5 s flip the fastest octave's direction every other
+    // update; the cover climbs so that every rebuild composes anew.
+    for (uint32_t t = 0; t < 40; ++t) {
+        const uint32_t now = t * 7500;
+        const float cover = 0.01f * (float)(t % 20);
+        every.Update(now, cover);
+        seldom.Update(now, cover);
+        (void)every.GetPixels();
+        if (t % 9 != 4 && t != 39)
+            continue;
+        ASSERT_EQ(memcmp(every.GetPixels(), seldom.GetPixels(), texels * 4), 0) << "turn " << t;
+        for (uint32_t i = 0; i < 3; ++i) {
+            const size_t words = (size_t)(16u << i) * (16u << i);
+            ASSERT_EQ(memcmp(every.GetOctave(i), seldom.GetOctave(i), words * 4), 0) << "octave " << i << " turn " << t;
+        }
+    }
+    // A refresh composes at once from the present state: a rebuild still
+    // waiting (turn 42's) is not composed over it later.
+    for (uint32_t t = 40; t < 44; ++t) {
+        every.Update(t * 7500, 0.1f + 0.01f * (float)(t - 40));
+        seldom.Update(t * 7500, 0.1f + 0.01f * (float)(t - 40));
+        (void)every.GetPixels();
+    }
+    every.Refresh();
+    seldom.Refresh();
+    EXPECT_EQ(memcmp(every.GetPixels(), seldom.GetTexture().GetPixels(), texels * 4), 0);
+}
+
 }  // namespace

@@ -421,6 +421,69 @@ TEST_F(FogOfWarTest, ViewersRevealForEveryPlayerUntilTheirUnitIsGone)
     EXPECT_EQ(FogOfWar::IsPointVisible(0, 40.0f, 40.0f), 0);
 }
 
+// A turn's sight maps are worked out when they are read: whenever that is,
+// they are the maps of the turn that made them. Units that moved on since,
+// a mark placed since and a player that left the game since change nothing
+// of them; a run that reads every map after every turn reads the same.
+TEST_F(FogOfWarTest, AMapReadTurnsLaterIsTheMapOfTheTurnThatMadeIt)
+{
+    PlayerManager::GetPlayer(0)->SetAlly(1);
+    PlayerManager::GetPlayer(1)->SetAlly(0);
+    Unit* walker = AddUnit(0, 10.0f, 10.0f, 6.0f);
+    Unit* ally = AddUnit(1, 44.0f, 30.0f, 5.0f);
+    Unit* stranger = AddUnit(2, 50.0f, 50.0f, 4.0f);
+    Unit* standing = AddUnit(2, 30.0f, 44.0f, 5.0f);
+    standing->m_SightCached = 1;
+    // Beside the walker's vertex (10, 9) of turn 4, whose sight player 0
+    // keeps through turn 5 (turn 5 makes players 1 and 2).
+    const uint32_t mark = Cell(11, 9);
+    using Maps = std::vector<std::set<uint32_t>>;
+    const auto run = [&](bool readEveryTurn) {
+        SetPlayersInGame({0, 1, 2});
+        Ground().UnmarkVertex(mark);
+        EXPECT_EQ(FogOfWar::Init(&gSightOffsetTable), 1);
+        FogOfWar::MarkAllUnitSightDirty();
+        // Player 2 sees what player 0 sees, also after it left the game.
+        FogOfWar::SetVisionShare(0, 2, 1);
+        Maps seen;
+        for (int k = 0; k < 10; ++k) {
+            const float f = static_cast<float>(k);
+            walker->m_Position = Z_Vector(10.0f + 2.5f * f, 12.0f + 1.5f * f, 0.0f);
+            ally->m_Position = Z_Vector(44.0f - 2.0f * f, 30.0f, 0.0f);
+            stranger->m_Position = Z_Vector(50.0f, 50.0f - 3.0f * f, 0.0f);
+            for (Unit* u : {walker, ally, stranger})
+                u->SnapshotSightPosition();
+            if (k == 5)
+                Ground().MarkVertex(mark);
+            if (k == 7)
+                SetPlayersInGame({0, 1});
+            FogOfWar::Update();
+            const bool checkpoint = k == 2 || k == 5 || k == 9;
+            if (!readEveryTurn && !checkpoint)
+                continue;
+            for (int32_t p = 0; p < 3; ++p) {
+                const std::set<uint32_t> visible = SetCells(FogOfWar::GetVisibleMap(p));
+                const std::set<uint32_t> own = SetCells(FogOfWar::GetOwnSightMap(p));
+                if (checkpoint) {
+                    seen.push_back(visible);
+                    seen.push_back(own);
+                }
+            }
+        }
+        return seen;
+    };
+    const Maps everyTurn = run(true);
+    const Maps checkpoints = run(false);
+    ASSERT_EQ(everyTurn.size(), 18u);
+    ASSERT_EQ(checkpoints.size(), everyTurn.size());
+    for (size_t i = 0; i < everyTurn.size(); ++i)
+        EXPECT_EQ(checkpoints[i], everyTurn[i]) << "checkpoint " << i / 6 << ", player " << i % 6 / 2
+                                                << (i % 2 == 0 ? " visible" : " own sight");
+    // The runs saw something: the allies' shared sight and the walker's way.
+    EXPECT_FALSE(everyTurn[0].empty());
+    EXPECT_NE(everyTurn[0], everyTurn[6]);
+}
+
 TEST_F(FogOfWarTest, DrawnFogSmoothsTowardTheTargetAndFreezesWhenLocked)
 {
     const struct {
