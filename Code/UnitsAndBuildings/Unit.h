@@ -1041,6 +1041,16 @@ public:
     int32_t m_Kind = -1;
     int32_t m_Owner = -1;
     int32_t m_SaveVersion = UNIT_SAVE_VERSION;
+    // What the crowd's scans read of each unit they meet besides its place,
+    // kind, owner and orders (its body and whether it stands, fights, waits
+    // or sits in a building), kept beside the kind and owner: a scan then
+    // reads few of a unit's cache lines.
+    Unit* m_pMount = nullptr;
+    float m_FootprintRadius = 0.0f;
+    int32_t m_Collision = 1;
+    int32_t m_MeleeEngaged = 0, m_RangedEngaged = 0;
+    int32_t m_InBuilding = 0;
+    int32_t m_WatchAfterMove = 0;
     PositionInterpolator m_Interp[2];
     const DatClansRow* m_pClanData = nullptr;
     OrderHandler m_Orders;
@@ -1057,7 +1067,6 @@ public:
     // The local player was told that this unit's owner could not pay for its
     // training (told once per unit until it pays). Only the message reads it.
     int32_t m_ShortageReported = 0;
-    int32_t m_InBuilding = 0;
     // Watchtowers: standing on the top, climbing (up or down), a teleport
     // under way and its visible phase, when the teleport's phase began, and
     // the height at which the unit stands in the tower.
@@ -1088,7 +1097,6 @@ public:
     uint32_t m_FleeStart = 0, m_FleeTime = 0;
     int32_t m_HorseClan = 4;
     Unit* m_pRider = nullptr;
-    Unit* m_pMount = nullptr;
     Unit* m_pClaimingRider = nullptr;
     Unit* m_pClaimedHorse = nullptr;
     Unit* m_pPartner = nullptr;
@@ -1114,9 +1122,7 @@ public:
     int32_t m_OrderFlag = 0;
     uint32_t m_OrderFlagTime = 0;
     int32_t m_EngageStarted = 0;
-    int32_t m_MeleeEngaged = 0, m_RangedEngaged = 0;
     Z_Vector m_AnchorPos;
-    int32_t m_WatchAfterMove = 0;
     uint16_t m_EngageTargetHandle = 0xFFFF;
     int32_t m_EngageTargetClass = -1;
     int32_t m_LeashHandle = 0xFFFF, m_LeashClass = -1, m_LeashPosValid = 0;
@@ -1135,7 +1141,6 @@ public:
     int32_t m_CheckCounter = 0;
     int32_t m_Avoiding = 0;
     int32_t m_AvoidBuildings = 1;
-    int32_t m_Collision = 1;
     int32_t m_ReservedByCaster = 0;
     int32_t m_DotActive = 0, m_DotDamage = 0, m_DotTime = 0;
     uint32_t m_Water = 0, m_Rice = 0;
@@ -1193,7 +1198,6 @@ public:
     uint32_t m_BodyTurnStart = 0, m_BodyTurnTime = 0;
     int32_t m_LineClear = 1;
     int32_t m_FollowSteer = 1;
-    float m_FootprintRadius = 0.0f;
     GameObject m_GoalMarker;
     Z_Vector m_StepStartPos, m_StepSteerPos, m_StepEndPos;
     UnitSteering m_SteeringBody;
