@@ -1051,9 +1051,10 @@ public:
     int32_t m_MeleeEngaged = 0, m_RangedEngaged = 0;
     int32_t m_InBuilding = 0;
     int32_t m_WatchAfterMove = 0;
+    // Its orders next: the scans ask each unit for its current one.
+    OrderHandler m_Orders;
     PositionInterpolator m_Interp[2];
     const DatClansRow* m_pClanData = nullptr;
-    OrderHandler m_Orders;
     Order m_DeferredOrder;
     int32_t m_HasDeferredOrder = 0;
     Order m_PendingOrder;
