@@ -95,7 +95,9 @@ public:
     const DatUnitsRow* m_pKindData = nullptr;
 };
 
-class Unit : public TypedSightedObject
+// Each unit of the pool begins a cache line (and takes a whole number of
+// them), so the fields the crowd's scans read together share lines.
+class alignas(64) Unit : public TypedSightedObject
 {
     // The saved game's unit record reads and writes the unit's fields.
     friend class UnitRecord;
