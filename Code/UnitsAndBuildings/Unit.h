@@ -95,7 +95,9 @@ public:
     const DatUnitsRow* m_pKindData = nullptr;
 };
 
-class Unit : public TypedSightedObject
+// Each unit of the pool begins a cache line (and takes a whole number of
+// them), so the fields the crowd's scans read together share lines.
+class alignas(64) Unit : public TypedSightedObject
 {
     // The saved game's unit record reads and writes the unit's fields.
     friend class UnitRecord;
@@ -1041,9 +1043,20 @@ public:
     int32_t m_Kind = -1;
     int32_t m_Owner = -1;
     int32_t m_SaveVersion = UNIT_SAVE_VERSION;
+    // What the crowd's scans read of each unit they meet besides its place,
+    // kind, owner and orders (its body and whether it stands, fights, waits
+    // or sits in a building), kept beside the kind and owner: a scan then
+    // reads few of a unit's cache lines.
+    Unit* m_pMount = nullptr;
+    float m_FootprintRadius = 0.0f;
+    int32_t m_Collision = 1;
+    int32_t m_MeleeEngaged = 0, m_RangedEngaged = 0;
+    int32_t m_InBuilding = 0;
+    int32_t m_WatchAfterMove = 0;
+    // Its orders next: the scans ask each unit for its current one.
+    OrderHandler m_Orders;
     PositionInterpolator m_Interp[2];
     const DatClansRow* m_pClanData = nullptr;
-    OrderHandler m_Orders;
     Order m_DeferredOrder;
     int32_t m_HasDeferredOrder = 0;
     Order m_PendingOrder;
@@ -1057,7 +1070,6 @@ public:
     // The local player was told that this unit's owner could not pay for its
     // training (told once per unit until it pays). Only the message reads it.
     int32_t m_ShortageReported = 0;
-    int32_t m_InBuilding = 0;
     // Watchtowers: standing on the top, climbing (up or down), a teleport
     // under way and its visible phase, when the teleport's phase began, and
     // the height at which the unit stands in the tower.
@@ -1088,7 +1100,6 @@ public:
     uint32_t m_FleeStart = 0, m_FleeTime = 0;
     int32_t m_HorseClan = 4;
     Unit* m_pRider = nullptr;
-    Unit* m_pMount = nullptr;
     Unit* m_pClaimingRider = nullptr;
     Unit* m_pClaimedHorse = nullptr;
     Unit* m_pPartner = nullptr;
@@ -1114,9 +1125,7 @@ public:
     int32_t m_OrderFlag = 0;
     uint32_t m_OrderFlagTime = 0;
     int32_t m_EngageStarted = 0;
-    int32_t m_MeleeEngaged = 0, m_RangedEngaged = 0;
     Z_Vector m_AnchorPos;
-    int32_t m_WatchAfterMove = 0;
     uint16_t m_EngageTargetHandle = 0xFFFF;
     int32_t m_EngageTargetClass = -1;
     int32_t m_LeashHandle = 0xFFFF, m_LeashClass = -1, m_LeashPosValid = 0;
@@ -1135,7 +1144,6 @@ public:
     int32_t m_CheckCounter = 0;
     int32_t m_Avoiding = 0;
     int32_t m_AvoidBuildings = 1;
-    int32_t m_Collision = 1;
     int32_t m_ReservedByCaster = 0;
     int32_t m_DotActive = 0, m_DotDamage = 0, m_DotTime = 0;
     uint32_t m_Water = 0, m_Rice = 0;
@@ -1193,7 +1201,6 @@ public:
     uint32_t m_BodyTurnStart = 0, m_BodyTurnTime = 0;
     int32_t m_LineClear = 1;
     int32_t m_FollowSteer = 1;
-    float m_FootprintRadius = 0.0f;
     GameObject m_GoalMarker;
     Z_Vector m_StepStartPos, m_StepSteerPos, m_StepEndPos;
     UnitSteering m_SteeringBody;
