@@ -2090,6 +2090,30 @@ int32_t FindFreeSpot(const Z_Vector& centre, float radius, Z_Vector* out, Unit* 
     return FindFreeSpotSpiral(centre, radius, out, 0.0f, maxDistance, unit, 0, other, value, reach);
 }
 
+int32_t FindFreeSpotPastRings(const Z_Vector& centre, float radius, Z_Vector* out, Unit* unit, float maxDistance,
+                              Unit* other, float inner, float outer)
+{
+    // FindFreeSpot's rings: the centre, then 0 + step, step + step, ...: the
+    // searched rings from its second on when the search began at step.
+    const float step = RingStep(radius);
+    if (!std::isfinite(centre.x) || !std::isfinite(centre.y) || !std::isfinite(radius) ||
+        !std::isfinite(maxDistance) || !std::isfinite(outer) ||
+        std::bit_cast<uint32_t>(inner) != std::bit_cast<uint32_t>(step))
+        return SpiralSearch<false>(centre, radius, out, 0.0f, maxDistance, unit, 0, other, 1);
+    if (!(0.0f <= maxDistance))
+        return 0;
+    // The centre alone, then the rings past the searched ones (the searched
+    // ones went on while ring <= outer).
+    if (SpiralSearch<false>(centre, radius, out, 0.0f, 0.0f, unit, 0, other, 1))
+        return 1;
+    float ring = step;
+    while (ring <= outer && ring <= maxDistance)
+        ring += step;
+    if (!(ring <= maxDistance))
+        return 0;
+    return SpiralSearch<false>(centre, radius, out, ring, maxDistance, unit, 0, other, 1);
+}
+
 int32_t FindFreeSpotInCrowd(const Z_Vector& centre, float radius, Z_Vector* out, Unit* unit, float maxDistance,
                             Unit* other, int32_t, int32_t reach)
 {
