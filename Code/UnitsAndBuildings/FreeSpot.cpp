@@ -1365,9 +1365,19 @@ CentredTaking* TakeBlockers(const Z_Vector& centre, float* reach, float radius, 
             if (t.unitChanges == unitChanges && t.markerChanges == markerChanges)
                 break;
         }
-    if (taking != nullptr && taking->unitChanges == unitChanges && taking->markerChanges == markerChanges &&
-        MetStillHolds(taking->unitMet, taking->unitsMet, true) &&
+    // Changes to the indexes since the taking that touched none of the
+    // footprints it may have met leave it as it is.
+    const auto stillHolds = [&](const CentredTaking& t) {
+        if (t.unitChanges == unitChanges && t.markerChanges == markerChanges)
+            return true;
+        const ProximityRect region = BlockerRegion(centre, std::bit_cast<float>(t.reach), radius);
+        return gUnitProximity.ChangedOnlyAway(t.unitChanges, region) &&
+               gGoalMarkerProximity.ChangedOnlyAway(t.markerChanges, region);
+    };
+    if (taking != nullptr && stillHolds(*taking) && MetStillHolds(taking->unitMet, taking->unitsMet, true) &&
         MetStillHolds(taking->markerMet, taking->markersMet, false)) {
+        taking->unitChanges = unitChanges;
+        taking->markerChanges = markerChanges;
         *reach = std::bit_cast<float>(taking->reach);
         taking->lastUse = sTakingClock;
         taking->units.lastHits[0] = taking->units.lastHits[1] = kNoBlocker;
