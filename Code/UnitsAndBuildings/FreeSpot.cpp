@@ -1901,18 +1901,23 @@ int32_t SpiralSearch(const Z_Vector& centre, float radius, Z_Vector* out, float 
             ++patch->misses;
         ++failed;
         // Most spots of a crowd search with a patch are settled by it, most
-        // of them by the body their cell names: a run of them, short of the
-        // ring's last spot, steps on here with only what such a spot changes
-        // (see the tests above), up to the first spot that needs more.
-        if (patch != nullptr && tested > 0 && left > 2 && cover != kWholeRing && bounded && sines.startKnown &&
-            sines.stepKnown) {
+        // of them by the body their cell names; most spots of a search
+        // through a crowd without one are settled by the ring's cover. A run
+        // of such spots, short of the ring's last spot, steps on here with
+        // only what such a spot changes (see the tests above), up to the
+        // first spot that needs more.
+        const bool patchRun = patch != nullptr;
+        const bool coverRun = patch == nullptr && !crowd && coverKnown && cover != 0 && blockersReach >= 0.0f;
+        if ((patchRun || coverRun) && tested > 0 && left > 2 && cover != kWholeRing && bounded &&
+            sines.startKnown && sines.stepKnown) {
             // In locals: the patch's stores do not touch them. The sines
             // carried as SpiralSines::Turn carries them, the near place as
             // NearSpot places it and its cell as SurelyBlocks finds it.
             const double ringAt = ring, centreX = centre.x, centreY = centre.y, stepAt = step;
             const double sineStep = sines.sineStep, cosineStep = sines.cosineStep;
-            const double patchX = patch->x0, patchY = patch->y0;
-            const uint16_t* const named = patch->cells;
+            const double patchX = patchRun ? patch->x0 : 0.0, patchY = patchRun ? patch->y0 : 0.0;
+            const uint16_t* const named = patchRun ? patch->cells : nullptr;
+            const uint64_t covered = cover;
             double sinePlus = sines.sinePlus, cosinePlus = sines.cosinePlus;
             double sineMinus = sines.sineMinus, cosineMinus = sines.cosineMinus;
             float up = plus, down = minus, last = lastAngle;
@@ -1933,11 +1938,16 @@ int32_t SpiralSearch(const Z_Vector& centre, float radius, Z_Vector* out, float 
                     sine = sineMinus * c - cosineMinus * s;
                     cosine = cosineMinus * c + sineMinus * s;
                 }
-                const double x = cosine * ringAt + centreX, y = sine * ringAt + centreY;
-                const double fx = (x - patchX) * (1.0 / kSureRasterCell), fy = (y - patchY) * (1.0 / kSureRasterCell);
-                const uint16_t e = named[static_cast<uint32_t>(fy) * kSureRasterSide + static_cast<uint32_t>(fx)];
-                if ((e == kNoBlocker || !patch->Serves(e, search)) && !patch->SurelyBlocks(x, y, true, search))
+                if (patchRun) {
+                    const double x = cosine * ringAt + centreX, y = sine * ringAt + centreY;
+                    const double fx = (x - patchX) * (1.0 / kSureRasterCell),
+                                 fy = (y - patchY) * (1.0 / kSureRasterCell);
+                    const uint16_t e = named[static_cast<uint32_t>(fy) * kSureRasterSide + static_cast<uint32_t>(fx)];
+                    if ((e == kNoBlocker || !patch->Serves(e, search)) && !patch->SurelyBlocks(x, y, true, search))
+                        break;
+                } else if (((covered >> RingBucket(cosine, sine)) & 1u) == 0) {
                     break;
+                }
                 if (upward) {
                     up = next;
                     sinePlus = sine;
