@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 
@@ -812,9 +813,13 @@ bool MetStillHolds(const MetFootprint* met, uint32_t count, bool unitBodies)
         const MetFootprint& f = met[i];
         const Unit* unit = pool + f.id;
         const Z_Vector& at = unitBodies ? unit->m_Position : unit->m_GoalMarker.m_Position;
-        if (std::bit_cast<uint32_t>(at.x) != std::bit_cast<uint32_t>(f.x) ||
-            std::bit_cast<uint32_t>(at.y) != std::bit_cast<uint32_t>(f.y) ||
-            std::bit_cast<uint32_t>(SpotBodyRadius(unit)) != std::bit_cast<uint32_t>(f.body))
+        // x and y to the bit, as one word each side.
+        uint64_t now, then;
+        static_assert(offsetof(Z_Vector, x) == 0 && offsetof(Z_Vector, y) == sizeof(float));
+        static_assert(offsetof(MetFootprint, x) == 0 && offsetof(MetFootprint, y) == sizeof(float));
+        std::memcpy(&now, &at, sizeof(now));
+        std::memcpy(&then, &f, sizeof(then));
+        if (now != then || std::bit_cast<uint32_t>(SpotBodyRadius(unit)) != std::bit_cast<uint32_t>(f.body))
             return false;
         if (unitBodies && f.within && BodyStands(unit, 1) != (f.stands != 0))
             return false;
