@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 
@@ -812,9 +813,13 @@ bool MetStillHolds(const MetFootprint* met, uint32_t count, bool unitBodies)
         const MetFootprint& f = met[i];
         const Unit* unit = pool + f.id;
         const Z_Vector& at = unitBodies ? unit->m_Position : unit->m_GoalMarker.m_Position;
-        if (std::bit_cast<uint32_t>(at.x) != std::bit_cast<uint32_t>(f.x) ||
-            std::bit_cast<uint32_t>(at.y) != std::bit_cast<uint32_t>(f.y) ||
-            std::bit_cast<uint32_t>(SpotBodyRadius(unit)) != std::bit_cast<uint32_t>(f.body))
+        // x and y to the bit, as one word each side.
+        uint64_t now, then;
+        static_assert(offsetof(Z_Vector, x) == 0 && offsetof(Z_Vector, y) == sizeof(float));
+        static_assert(offsetof(MetFootprint, x) == 0 && offsetof(MetFootprint, y) == sizeof(float));
+        std::memcpy(&now, &at, sizeof(now));
+        std::memcpy(&then, &f, sizeof(then));
+        if (now != then || std::bit_cast<uint32_t>(SpotBodyRadius(unit)) != std::bit_cast<uint32_t>(f.body))
             return false;
         if (unitBodies && f.within && BodyStands(unit, 1) != (f.stands != 0))
             return false;
@@ -1365,9 +1370,19 @@ CentredTaking* TakeBlockers(const Z_Vector& centre, float* reach, float radius, 
             if (t.unitChanges == unitChanges && t.markerChanges == markerChanges)
                 break;
         }
-    if (taking != nullptr && taking->unitChanges == unitChanges && taking->markerChanges == markerChanges &&
-        MetStillHolds(taking->unitMet, taking->unitsMet, true) &&
+    // Changes to the indexes since the taking that touched none of the
+    // footprints it may have met leave it as it is.
+    const auto stillHolds = [&](const CentredTaking& t) {
+        if (t.unitChanges == unitChanges && t.markerChanges == markerChanges)
+            return true;
+        const ProximityRect region = BlockerRegion(centre, std::bit_cast<float>(t.reach), radius);
+        return gUnitProximity.ChangedOnlyAway(t.unitChanges, region) &&
+               gGoalMarkerProximity.ChangedOnlyAway(t.markerChanges, region);
+    };
+    if (taking != nullptr && stillHolds(*taking) && MetStillHolds(taking->unitMet, taking->unitsMet, true) &&
         MetStillHolds(taking->markerMet, taking->markersMet, false)) {
+        taking->unitChanges = unitChanges;
+        taking->markerChanges = markerChanges;
         *reach = std::bit_cast<float>(taking->reach);
         taking->lastUse = sTakingClock;
         taking->units.lastHits[0] = taking->units.lastHits[1] = kNoBlocker;
@@ -1891,18 +1906,23 @@ int32_t SpiralSearch(const Z_Vector& centre, float radius, Z_Vector* out, float 
             ++patch->misses;
         ++failed;
         // Most spots of a crowd search with a patch are settled by it, most
-        // of them by the body their cell names: a run of them, short of the
-        // ring's last spot, steps on here with only what such a spot changes
-        // (see the tests above), up to the first spot that needs more.
-        if (patch != nullptr && tested > 0 && left > 2 && cover != kWholeRing && bounded && sines.startKnown &&
-            sines.stepKnown) {
+        // of them by the body their cell names; most spots of a search
+        // through a crowd without one are settled by the ring's cover. A run
+        // of such spots, short of the ring's last spot, steps on here with
+        // only what such a spot changes (see the tests above), up to the
+        // first spot that needs more.
+        const bool patchRun = patch != nullptr;
+        const bool coverRun = patch == nullptr && !crowd && coverKnown && cover != 0 && blockersReach >= 0.0f;
+        if ((patchRun || coverRun) && tested > 0 && left > 2 && cover != kWholeRing && bounded &&
+            sines.startKnown && sines.stepKnown) {
             // In locals: the patch's stores do not touch them. The sines
             // carried as SpiralSines::Turn carries them, the near place as
             // NearSpot places it and its cell as SurelyBlocks finds it.
             const double ringAt = ring, centreX = centre.x, centreY = centre.y, stepAt = step;
             const double sineStep = sines.sineStep, cosineStep = sines.cosineStep;
-            const double patchX = patch->x0, patchY = patch->y0;
-            const uint16_t* const named = patch->cells;
+            const double patchX = patchRun ? patch->x0 : 0.0, patchY = patchRun ? patch->y0 : 0.0;
+            const uint16_t* const named = patchRun ? patch->cells : nullptr;
+            const uint64_t covered = cover;
             double sinePlus = sines.sinePlus, cosinePlus = sines.cosinePlus;
             double sineMinus = sines.sineMinus, cosineMinus = sines.cosineMinus;
             float up = plus, down = minus, last = lastAngle;
@@ -1923,11 +1943,16 @@ int32_t SpiralSearch(const Z_Vector& centre, float radius, Z_Vector* out, float 
                     sine = sineMinus * c - cosineMinus * s;
                     cosine = cosineMinus * c + sineMinus * s;
                 }
-                const double x = cosine * ringAt + centreX, y = sine * ringAt + centreY;
-                const double fx = (x - patchX) * (1.0 / kSureRasterCell), fy = (y - patchY) * (1.0 / kSureRasterCell);
-                const uint16_t e = named[static_cast<uint32_t>(fy) * kSureRasterSide + static_cast<uint32_t>(fx)];
-                if ((e == kNoBlocker || !patch->Serves(e, search)) && !patch->SurelyBlocks(x, y, true, search))
+                if (patchRun) {
+                    const double x = cosine * ringAt + centreX, y = sine * ringAt + centreY;
+                    const double fx = (x - patchX) * (1.0 / kSureRasterCell),
+                                 fy = (y - patchY) * (1.0 / kSureRasterCell);
+                    const uint16_t e = named[static_cast<uint32_t>(fy) * kSureRasterSide + static_cast<uint32_t>(fx)];
+                    if ((e == kNoBlocker || !patch->Serves(e, search)) && !patch->SurelyBlocks(x, y, true, search))
+                        break;
+                } else if (((covered >> RingBucket(cosine, sine)) & 1u) == 0) {
                     break;
+                }
                 if (upward) {
                     up = next;
                     sinePlus = sine;
@@ -2083,6 +2108,30 @@ int32_t FindFreeSpot(const Z_Vector& centre, float radius, Z_Vector* out, Unit* 
                      int32_t value, int32_t reach)
 {
     return FindFreeSpotSpiral(centre, radius, out, 0.0f, maxDistance, unit, 0, other, value, reach);
+}
+
+int32_t FindFreeSpotPastRings(const Z_Vector& centre, float radius, Z_Vector* out, Unit* unit, float maxDistance,
+                              Unit* other, float inner, float outer)
+{
+    // FindFreeSpot's rings: the centre, then 0 + step, step + step, ...: the
+    // searched rings from its second on when the search began at step.
+    const float step = RingStep(radius);
+    if (!std::isfinite(centre.x) || !std::isfinite(centre.y) || !std::isfinite(radius) ||
+        !std::isfinite(maxDistance) || !std::isfinite(outer) ||
+        std::bit_cast<uint32_t>(inner) != std::bit_cast<uint32_t>(step))
+        return SpiralSearch<false>(centre, radius, out, 0.0f, maxDistance, unit, 0, other, 1);
+    if (!(0.0f <= maxDistance))
+        return 0;
+    // The centre alone, then the rings past the searched ones (the searched
+    // ones went on while ring <= outer).
+    if (SpiralSearch<false>(centre, radius, out, 0.0f, 0.0f, unit, 0, other, 1))
+        return 1;
+    float ring = step;
+    while (ring <= outer && ring <= maxDistance)
+        ring += step;
+    if (!(ring <= maxDistance))
+        return 0;
+    return SpiralSearch<false>(centre, radius, out, ring, maxDistance, unit, 0, other, 1);
 }
 
 int32_t FindFreeSpotInCrowd(const Z_Vector& centre, float radius, Z_Vector* out, Unit* unit, float maxDistance,

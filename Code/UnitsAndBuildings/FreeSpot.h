@@ -73,6 +73,15 @@ public:
 // 6, 13, 19, 25, ... candidates.
 int32_t FindFreeSpot(const Z_Vector& centre, float radius, Z_Vector* out, Unit* unit, float maxDistance,
                      Unit* other, int32_t value, int32_t reach);
+// FindFreeSpot(centre, radius, out, unit, maxDistance, other, 0, 1) for a
+// caller whose FindFreeSpotSpiral(centre, radius, out, inner, outer, unit, 0,
+// other, 0, 1) has just found no spot, with nothing changed since: where the
+// rings of that search are rings of this one (its inner ring one radius out,
+// as this search's first ring after the centre), they hold no spot and are
+// not tested again. The same answer and spot; on failure out holds a
+// candidate.
+int32_t FindFreeSpotPastRings(const Z_Vector& centre, float radius, Z_Vector* out, Unit* unit, float maxDistance,
+                              Unit* other, float inner, float outer);
 // FindFreeSpot for callers that search many times around nearby centres
 // between which few bodies move (units arriving in a crowd): the same
 // answers, with the bodies that surely stand in spots kept from one search

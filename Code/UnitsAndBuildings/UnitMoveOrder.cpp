@@ -518,13 +518,16 @@ int32_t Unit::RetargetNearObject(Order* o, Unit* mover, GameObject* target)
     const float radius = mover->GetFootprintRadius();
     Z_Vector spot = at;
     int32_t found;
-    if (IsMeleeFighter())
+    const bool ringsSearched = IsMeleeFighter();
+    if (ringsSearched)
         found = FindFreeSpotSpiral(at, radius, &spot, size, outer, mover, 0, targetUnit, 0, 1);
     else
         found = FindSpotInBand(MoveGroundPosition(this), at, radius, &spot, size, outer, mover, targetUnit, 0, 0, 1);
     if (!found) {
         m_CommandedOutOfCombat = 0;
-        if (!FindFreeSpot(at, radius, &spot, mover, 35.0f, targetUnit, 0, 1))
+        // A spiral that found nothing leaves its rings to be passed over.
+        if (!(ringsSearched ? FindFreeSpotPastRings(at, radius, &spot, mover, 35.0f, targetUnit, size, outer)
+                            : FindFreeSpot(at, radius, &spot, mover, 35.0f, targetUnit, 0, 1)))
             return 0;
         if (MoveDistanceSquared2D(spot, m_Position) <= 1.0f)
             return 0;

@@ -82,6 +82,7 @@ void ProximityIndex::Free()
     // Emptied (and on Init refilled from nothing): nothing kept from before
     // holds.
     ++m_ChangeCount;
+    m_WideChange = m_ChangeCount;
     Z_Free(m_pMarkersX);
     Z_Free(m_pMarkersY);
     Z_Free(m_pFreeSlots);
@@ -92,6 +93,8 @@ void ProximityIndex::Free()
     Z_Free(m_pGridNext);
     Z_Free(m_pGridPrev);
     Z_Free(m_pGridCellOf);
+    Z_Free(m_pCellChanges);
+    m_pCellChanges = nullptr;
     Z_Free(m_pGridBlockCounts);
     m_pGridBlockCounts = nullptr;
     m_GridBlockColumns = 0;
@@ -203,6 +206,10 @@ void ProximityIndex::Init(float worldWidth, float worldHeight, float bucketSize,
     m_pGridNext = static_cast<uint16_t*>(Z_Alloc((m_SlotCapacity + 1) * sizeof(uint16_t)));
     m_pGridPrev = static_cast<uint16_t*>(Z_Alloc((m_SlotCapacity + 1) * sizeof(uint16_t)));
     m_pGridCellOf = static_cast<uint32_t*>(Z_Alloc((m_SlotCapacity + 1) * sizeof(uint32_t)));
+    m_pCellChanges = static_cast<uint32_t*>(Z_Alloc(cells * sizeof(uint32_t)));
+    for (uint32_t i = 0; i < cells; ++i)
+        m_pCellChanges[i] = m_ChangeCount;
+    m_WideChange = m_ChangeCount;
     m_GridBlockColumns = (m_GridColumns >> kGridBlockShift) + 1;
     m_pGridBlockCounts = static_cast<uint32_t*>(
         Z_Calloc(m_GridBlockColumns * ((m_GridRows >> kGridBlockShift) + 1), sizeof(uint32_t)));
@@ -404,7 +411,7 @@ void ProximityIndex::Footprint(const GameObject* o, uint16_t keys[4]) const
     keys[3] = Quantise(Clamp(o->m_Position.y + hy, m_WorldHeight));
 }
 
-void ProximityIndex::NoteFootprintSize(const GameObject* o)
+bool ProximityIndex::NoteFootprintSize(const GameObject* o)
 {
     const float w = 2.0f * o->m_FootprintHalfExtents.x;
     const float h = 2.0f * o->m_FootprintHalfExtents.y;
@@ -416,7 +423,9 @@ void ProximityIndex::NoteFootprintSize(const GameObject* o)
         const uint32_t kw = QuantiseDistance(m_LargestWidth);
         const uint32_t kh = QuantiseDistance(m_LargestHeight);
         m_LargestFootprintSquared = kw > kh ? kw * kw : kh * kh;
+        return true;
     }
+    return false;
 }
 
 bool ProximityIndex::ValidSlot(const GameObject* o) const
@@ -442,8 +451,10 @@ int32_t ProximityIndex::AddObject(GameObject* object, uint32_t id)
     InsertThroughBucket(ay, s, keys[2]);
     InsertThroughBucket(ay, static_cast<uint16_t>(s + 1), keys[3]);
     object->m_ProximitySlot = s;
-    NoteFootprintSize(object);
+    const bool widened = NoteFootprintSize(object);
     GridInsert(s);
+    const uint32_t cell = widened ? kAnyCell : m_pGridCellOf[s / 2u];
+    LogChange(cell, cell);
     return 1;
 }
 
@@ -453,6 +464,7 @@ void ProximityIndex::RemoveObject(GameObject* object)
         return;
     const uint16_t s = static_cast<uint16_t>(object->m_ProximitySlot);
     ++m_ChangeCount;
+    LogChange(m_pGridCellOf[s / 2u], m_pGridCellOf[s / 2u]);
     GridUnlink(s);
     Axis ax = GetAxis(0), ay = GetAxis(1);
     for (Axis* a : {&ax, &ay})
@@ -471,6 +483,7 @@ void ProximityIndex::MoveObject(GameObject* object)
         return;
     const uint16_t s = static_cast<uint16_t>(object->m_ProximitySlot);
     ++m_ChangeCount;
+    const uint32_t before = m_pGridCellOf[s / 2u];
     uint16_t keys[4];
     Footprint(object, keys);
     Axis ax = GetAxis(0), ay = GetAxis(1);
@@ -484,7 +497,30 @@ void ProximityIndex::MoveObject(GameObject* object)
     }
     // A footprint that grew on the move widens later searches as one added
     // at that size would, so that no query misses it.
-    NoteFootprintSize(object);
+    if (NoteFootprintSize(object))
+        LogChange(kAnyCell, kAnyCell);
+    else
+        LogChange(before, m_pGridCellOf[s / 2u]);
+}
+
+bool ProximityIndex::ChangedOnlyAway(uint32_t since, const ProximityRect& rect) const
+{
+    const uint32_t changes = m_ChangeCount - since;
+    if (changes == 0)
+        return true;
+    if (!IsInitialised() || changes >= 0x80000000u)
+        return false;
+    // Whether the change counted `at` came after `since`.
+    const auto after = [&](uint32_t at) { return at - since - 1u < changes; };
+    if (after(m_WideChange))
+        return false;
+    uint32_t x0, x1, y0, y1;
+    GetCentreCellRange(KeysOf(rect), &x0, &x1, &y0, &y1);
+    for (uint32_t cy = y0; cy <= y1; ++cy)
+        for (uint32_t cx = x0; cx <= x1; ++cx)
+            if (after(m_pCellChanges[cy * m_GridColumns + cx]))
+                return false;
+    return true;
 }
 
 void ProximityIndex::QueryRect(Callback callback, void* user, const ProximityRect& rect)

@@ -382,6 +382,12 @@ public:
     // caller that keeps answers of the index across its own work sees by it
     // whether they still hold.
     uint32_t GetChangeCount() const { return m_ChangeCount; }
+    // Whether the changes since the count `since` left every footprint
+    // VisitCandidates may visit for the rectangle as it was: none of them
+    // filed, moved or removed a footprint whose centre cell lies, before or
+    // after, in the rectangle's centre cells, nor widened the searches (see
+    // NoteFootprintSize) or emptied the index.
+    bool ChangedOnlyAway(uint32_t since, const ProximityRect& rect) const;
 
     // --- Read access (tests, debugging) ---------------------------------------
     int32_t IsInitialised() const { return m_pNodesX != nullptr ? 1 : 0; }
@@ -503,7 +509,19 @@ private:
     // Whether y node a lies before y node b in the sorted list.
     bool ListedBeforeY(uint16_t a, uint16_t b) const;
     void Footprint(const GameObject* object, uint16_t keys[4]) const;
-    void NoteFootprintSize(const GameObject* object);
+    // Whether the object's footprint widened later searches.
+    bool NoteFootprintSize(const GameObject* object);
+    // Notes the centre cells the latest change touched (kAnyCell: it may
+    // touch any).
+    void LogChange(uint32_t before, uint32_t after)
+    {
+        if (before == kAnyCell || after == kAnyCell) {
+            m_WideChange = m_ChangeCount;
+            return;
+        }
+        m_pCellChanges[before] = m_ChangeCount;
+        m_pCellChanges[after] = m_ChangeCount;
+    }
     bool ValidSlot(const GameObject* object) const;
     uint32_t QuantiseDistance(float d) const;
 
@@ -527,6 +545,11 @@ private:
     uint32_t* m_pMarkersY = nullptr;
     uint32_t m_UsedSlots = 0;
     uint32_t m_ChangeCount = 0;
+    // Per centre cell, the count of the latest change that touched it; the
+    // count of the latest that may have touched any.
+    static constexpr uint32_t kAnyCell = 0xFFFFFFFFu;
+    uint32_t* m_pCellChanges = nullptr;
+    uint32_t m_WideChange = 0;
     uint16_t* m_pFreeSlots = nullptr;
     Node* m_pNodesX = nullptr;
     Node* m_pNodesY = nullptr;

@@ -645,6 +645,72 @@ TEST_F(FreeSpotTest, RoomRoundATargetIsWhatTestingEachOfTheSearchersSpotsFinds)
     EXPECT_GT(none, 8) << found;
 }
 
+// After a ring search round a target found nothing, the search out from
+// the target that passes over its rings finds what FindFreeSpot finds, spot
+// and all: in crowds thick enough to fill those rings, with the centre free
+// or taken, searches reaching short of the rings, and rings that are not
+// FindFreeSpot's (searched from another inner ring), which it searches as
+// FindFreeSpot does.
+TEST_F(FreeSpotTest, ASearchPastRingsFoundFullFindsWhatFindFreeSpotFinds)
+{
+    // Crowds out to `fill` from the target, or (fill 0) sixteen bodies 1.5
+    // from it, which take every spot of the rings out to 3.1 and none of
+    // the next: the first free spot lies just past the rings searched or
+    // farther off.
+    struct Case {
+        float fill, inner, outer, farthest;
+        bool centreTaken;
+    };
+    const Case cases[] = {
+        {0.0f, 0.7f, 3.1f, 35.0f, true},  {0.0f, 0.7f, 3.1f, 3.4f, true},  {0.0f, 0.7f, 3.1f, 35.0f, false},
+        {3.6f, 0.7f, 3.1f, 35.0f, true},  {4.0f, 0.7f, 3.1f, 35.0f, false}, {4.6f, 0.7f, 3.1f, 35.0f, true},
+        {5.5f, 0.7f, 3.1f, 35.0f, true},  {3.0f, 0.7f, 2.2f, 12.0f, true},  {8.0f, 0.7f, 3.1f, 2.0f, true},
+        {8.0f, 0.7f, 3.1f, 3.1f, true},   {4.0f, 0.9f, 3.1f, 35.0f, true},  {2.5f, 0.7f, 0.7f, 35.0f, true},
+    };
+    const float r = 0.7f;
+    int compared = 0, foundPast = 0;
+    for (const Case& c : cases) {
+        TearDown();
+        Build(kOpenLevel);
+        std::mt19937 rng(static_cast<uint32_t>(c.fill * 100.0f + c.outer * 10.0f + c.farthest));
+        std::uniform_real_distribution<float> jitter(-0.1f, 0.1f);
+        const Z_Vector centre(60.0f, 60.0f, 0.0f);
+        Unit* target = Body(centre.x, centre.y, 0.7f, 0.7f);
+        for (int i = -9; i <= 9; ++i)
+            for (int j = -9; j <= 9; ++j) {
+                const Z_Vector at(centre.x + 0.9f * static_cast<float>(i) + jitter(rng),
+                                  centre.y + 0.9f * static_cast<float>(j) + jitter(rng), 0.0f);
+                if ((i != 0 || j != 0) && at.Distance2D(centre) <= c.fill)
+                    Body(at.x, at.y, 0.7f, 0.7f);
+            }
+        for (int i = 0; c.fill == 0.0f && i < 16; ++i) {
+            const float a = TWO_PI * static_cast<float>(i) / 16.0f + 0.1f;
+            Body(centre.x + 1.5f * std::cos(a), centre.y + 1.5f * std::sin(a), 0.7f, 0.7f);
+        }
+        // The target's body takes the centre unless the searches pass over it.
+        Unit* other = c.centreTaken ? nullptr : target;
+        for (int k = 0; k < 10; ++k) {
+            const float a = 0.63f * static_cast<float>(k) + 0.2f;
+            Unit* me = Body(centre.x + 12.0f * std::cos(a), centre.y + 12.0f * std::sin(a), 0.7f, 0.7f);
+            Z_Vector spiral;
+            if (FindFreeSpotSpiral(centre, r, &spiral, c.inner, c.outer, me, 0, other, 0, 1))
+                continue;
+            Z_Vector want, past;
+            const int32_t expected = FindFreeSpot(centre, r, &want, me, c.farthest, other, 0, 1);
+            ASSERT_EQ(FindFreeSpotPastRings(centre, r, &past, me, c.farthest, other, c.inner, c.outer), expected)
+                << c.fill << " " << c.outer << " " << c.farthest << " " << k;
+            if (expected) {
+                EXPECT_EQ(past.x, want.x) << c.fill << " " << k;
+                EXPECT_EQ(past.y, want.y) << c.fill << " " << k;
+                ++foundPast;
+            }
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 40);
+    EXPECT_GT(foundPast, 30);
+}
+
 TEST_F(FreeSpotTest, AWideRingSearchedFarAroundFindsTheSpotThatTestingEachSpotFinds)
 {
     for (const float gapTurn : {3.0f, -3.0f, 2.2f, -2.6f}) {

@@ -1205,3 +1205,90 @@ TEST(ProximityIndexTest, WalkOrderedQueriesNestInTheirCallbacks)
     for (const std::vector<uint32_t>& level : seen)
         EXPECT_EQ(level, walk);
 }
+
+namespace {
+
+// What VisitCandidates visits for a rectangle, with each footprint's keys.
+std::vector<std::array<uint32_t, 6>> CandidatesOf(const ProximityIndex& index, const ProximityRect& rect)
+{
+    std::vector<std::array<uint32_t, 6>> seen;
+    const ProximityIndex::Node* nx = index.GetNodes(0);
+    const ProximityIndex::Node* ny = index.GetNodes(1);
+    index.VisitCandidates(rect, [&](uint32_t id, uint16_t slot) {
+        seen.push_back({id, slot, nx[slot].m_Key, nx[slot + 1].m_Key, ny[slot].m_Key, ny[slot + 1].m_Key});
+        return true;
+    });
+    return seen;
+}
+
+}  // namespace
+
+TEST(ProximityIndexTest, ChangesAwayFromARectangleLeaveItsCandidatesAsTheyWere)
+{
+    constexpr uint32_t kIds = 200, kSlots = 150;
+    ProximityIndex index;
+    index.Init(kWidth, kHeight, 5.0f, kIds, kSlots);
+    std::mt19937 rng(4417);
+    auto coordinate = [&](float hi) { return float(rng() % uint32_t(hi * 4)) / 4.0f; };
+    std::map<uint32_t, std::unique_ptr<Obj>> objects;
+    struct Snapshot {
+        ProximityRect rect;
+        uint32_t since;
+        std::vector<std::array<uint32_t, 6>> candidates;
+    };
+    std::vector<Snapshot> snapshots;
+    int held = 0, broke = 0;
+    for (int op = 0; op < 20000 / OT_TEST_WORK_DIVISOR; ++op) {
+        const uint32_t r = rng() % 100;
+        if (r < 30 && objects.size() < kSlots) {
+            uint32_t id = rng() % kIds;
+            while (objects.count(id))
+                id = (id + 1) % kIds;
+            // Mostly small bodies; now and then one larger than any before.
+            const float half = rng() % 200 == 0 ? 2.0f + float(op % 7) : 0.5f;
+            auto obj = std::make_unique<Obj>(coordinate(kWidth), coordinate(kHeight), half, half);
+            ASSERT_EQ(index.AddObject(&obj->o, id), 1);
+            objects[id] = std::move(obj);
+        } else if (r < 85 && !objects.empty()) {
+            auto it = objects.begin();
+            std::advance(it, rng() % objects.size());
+            GameObject& o = it->second->o;
+            if (rng() % 3 == 0) {
+                o.m_Position.x = coordinate(kWidth);
+                o.m_Position.y = coordinate(kHeight);
+            } else {
+                o.m_Position.x = std::clamp(o.m_Position.x + float(int(rng() % 41) - 20) / 4.0f, 0.0f, kWidth);
+                o.m_Position.y = std::clamp(o.m_Position.y + float(int(rng() % 41) - 20) / 4.0f, 0.0f, kHeight);
+            }
+            index.MoveObject(&o);
+        } else if (!objects.empty()) {
+            auto it = objects.begin();
+            std::advance(it, rng() % objects.size());
+            index.RemoveObject(&it->second->o);
+            objects.erase(it);
+        }
+        // Every rectangle said untouched since its snapshot has the same
+        // candidates, keys and all; one that is not is taken again.
+        for (Snapshot& s : snapshots) {
+            if (index.ChangedOnlyAway(s.since, s.rect)) {
+                ++held;
+                ASSERT_EQ(CandidatesOf(index, s.rect), s.candidates) << "op " << op;
+            } else {
+                ++broke;
+                s.since = index.GetChangeCount();
+                s.candidates = CandidatesOf(index, s.rect);
+            }
+        }
+        if (snapshots.size() < 12) {
+            const float x = coordinate(kWidth), y = coordinate(kHeight), w = coordinate(20.0f);
+            const ProximityRect rect{x - w, y - w, x + w, y + w};
+            snapshots.push_back({rect, index.GetChangeCount(), CandidatesOf(index, rect)});
+        }
+    }
+    EXPECT_GT(held, 1000 / OT_TEST_WORK_DIVISOR);
+    EXPECT_GT(broke, 100 / OT_TEST_WORK_DIVISOR);
+    // Emptying the index touches every rectangle.
+    const uint32_t since = index.GetChangeCount();
+    index.Free();
+    EXPECT_FALSE(index.ChangedOnlyAway(since, ProximityRect{1.0f, 1.0f, 2.0f, 2.0f}));
+}
