@@ -88,6 +88,9 @@ bool Terrain::Create(uint32_t cellsAcross, uint32_t cellsDown)
 {
     if (cellsAcross < 2 || cellsAcross > kMaxCells || cellsDown < 2 || cellsDown > kMaxCells)
         return false;
+    // The fog's sight maps still to be worked out read this terrain as it
+    // stands, size and heights.
+    SettleSightBeforeMarks();
     m_pDraw.reset();
     m_Width = cellsAcross;
     m_Height = cellsDown;
