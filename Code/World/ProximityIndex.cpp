@@ -88,6 +88,12 @@ void ProximityIndex::Free()
     Z_Free(m_pFreeSlots);
     Z_Free(m_pNodesX);
     Z_Free(m_pNodesY);
+    Z_Free(m_pRunHeadsX);
+    Z_Free(m_pRunHeadsY);
+    Z_Free(m_pRunBitsX);
+    Z_Free(m_pRunBitsY);
+    m_pRunHeadsX = m_pRunHeadsY = nullptr;
+    m_pRunBitsX = m_pRunBitsY = nullptr;
     Z_Free(m_pState);
     Z_Free(m_pGridHeads);
     Z_Free(m_pGridNext);
@@ -117,7 +123,6 @@ void ProximityIndex::Free()
     m_BucketsX = m_BucketsY = 0;
     m_UsedSlots = 0;
     m_TailX = m_TailY = NONE;
-    m_FingerX = m_FingerY = NONE;
     m_LargestFootprintSquared = 0;
     m_EpochX = m_EpochY = m_EpochCounter = 0;
 }
@@ -168,6 +173,10 @@ void ProximityIndex::Init(float worldWidth, float worldHeight, float bucketSize,
         const uint32_t count = 2 * m_SlotCapacity + buckets;
         Node* nodes = static_cast<Node*>(Z_Alloc(count * sizeof(Node)));
         uint32_t* markers = static_cast<uint32_t*>(Z_Alloc(buckets * sizeof(uint32_t)));
+        uint16_t* runHeads = static_cast<uint16_t*>(Z_Alloc(kRuns * sizeof(uint16_t)));
+        uint64_t* runBits = static_cast<uint64_t*>(Z_Calloc(kRunWords, sizeof(uint64_t)));
+        for (uint32_t r = 0; r < kRuns; ++r)
+            runHeads[r] = NONE;
         for (uint32_t i = 0; i < 2 * m_SlotCapacity; ++i)
             nodes[i] = Node{MARKER, 0, NONE, NONE};
         const uint32_t first = 2 * m_SlotCapacity;
@@ -178,14 +187,24 @@ void ProximityIndex::Init(float worldWidth, float worldHeight, float bucketSize,
             nodes[n].m_Key = Quantise(static_cast<float>(i) * width);
             nodes[n].m_Prev = i == 0 ? NONE : static_cast<uint16_t>(n - 1);
             nodes[n].m_Next = i + 1 == buckets ? NONE : static_cast<uint16_t>(n + 1);
+            // The markers are listed by rising key: the first of a run heads it.
+            const uint32_t run = nodes[n].m_Key >> kRunShift;
+            if (runHeads[run] == NONE) {
+                runHeads[run] = static_cast<uint16_t>(n);
+                runBits[run / 64] |= uint64_t{1} << (run % 64);
+            }
         }
         if (axis == 0) {
             m_pNodesX = nodes;
             m_pMarkersX = markers;
+            m_pRunHeadsX = runHeads;
+            m_pRunBitsX = runBits;
             m_TailX = static_cast<uint16_t>(first + buckets - 1);
         } else {
             m_pNodesY = nodes;
             m_pMarkersY = markers;
+            m_pRunHeadsY = runHeads;
+            m_pRunBitsY = runBits;
             m_TailY = static_cast<uint16_t>(first + buckets - 1);
         }
     }
@@ -268,8 +287,8 @@ uint16_t ProximityIndex::GetHead(uint32_t axis) const
 ProximityIndex::Axis ProximityIndex::GetAxis(uint32_t axis)
 {
     if (axis == 0)
-        return Axis{m_pNodesX, m_pMarkersX, m_BucketsX, m_BucketWidthX, m_StepLimitX, &m_TailX, &m_FingerX};
-    return Axis{m_pNodesY, m_pMarkersY, m_BucketsY, m_BucketWidthY, m_StepLimitY, &m_TailY, &m_FingerY};
+        return Axis{m_pNodesX, m_pMarkersX, m_BucketsX, m_BucketWidthX, m_StepLimitX, &m_TailX, m_pRunHeadsX, m_pRunBitsX};
+    return Axis{m_pNodesY, m_pMarkersY, m_BucketsY, m_BucketWidthY, m_StepLimitY, &m_TailY, m_pRunHeadsY, m_pRunBitsY};
 }
 
 void ProximityIndex::ClearSet(uint32_t& epoch)
@@ -283,34 +302,75 @@ void ProximityIndex::ClearSet(uint32_t& epoch)
     epoch = m_EpochCounter;
 }
 
-// Links n between after and before (either may be NONE).
+// Links n, its key set, between after and before (either may be NONE).
 void ProximityIndex::Link(Axis& a, uint16_t n, uint16_t after, uint16_t before)
 {
-    a.nodes[n].m_Prev = after;
-    a.nodes[n].m_Next = before;
+    Node* nodes = a.nodes;
+    nodes[n].m_Prev = after;
+    nodes[n].m_Next = before;
     if (after != NONE)
-        a.nodes[after].m_Next = n;
+        nodes[after].m_Next = n;
     if (before != NONE)
-        a.nodes[before].m_Prev = n;
+        nodes[before].m_Prev = n;
     else
         *a.tail = n;
+    // Behind a node of another run (or first of all), n heads its own.
+    const uint32_t run = nodes[n].m_Key >> kRunShift;
+    if (after == NONE || (nodes[after].m_Key >> kRunShift) != run) {
+        a.runHeads[run] = n;
+        a.runBits[run / 64] |= uint64_t{1} << (run % 64);
+    }
 }
 
 void ProximityIndex::Unlink(Axis& a, uint16_t n)
 {
-    const uint16_t p = a.nodes[n].m_Prev;
-    const uint16_t x = a.nodes[n].m_Next;
+    Node* nodes = a.nodes;
+    const uint16_t p = nodes[n].m_Prev;
+    const uint16_t x = nodes[n].m_Next;
     if (p != NONE)
-        a.nodes[p].m_Next = x;
+        nodes[p].m_Next = x;
     if (x != NONE)
-        a.nodes[x].m_Prev = p;
+        nodes[x].m_Prev = p;
     else
         *a.tail = p;
-    a.nodes[n].m_Prev = a.nodes[n].m_Next = NONE;
+    nodes[n].m_Prev = nodes[n].m_Next = NONE;
+    // A run's head hands it on to the next node when that one is of the run.
+    const uint32_t run = nodes[n].m_Key >> kRunShift;
+    if (a.runHeads[run] == n) {
+        if (x != NONE && (nodes[x].m_Key >> kRunShift) == run) {
+            a.runHeads[run] = x;
+        } else {
+            a.runHeads[run] = NONE;
+            a.runBits[run / 64] &= ~(uint64_t{1} << (run % 64));
+        }
+    }
+}
+
+void ProximityIndex::KeyInPlace(Axis& a, uint16_t n, uint16_t key)
+{
+    Node* nodes = a.nodes;
+    const uint32_t from = nodes[n].m_Key >> kRunShift, to = static_cast<uint32_t>(key) >> kRunShift;
+    nodes[n].m_Key = key;
+    if (from == to)
+        return;
+    const uint16_t p = nodes[n].m_Prev, x = nodes[n].m_Next;
+    if (a.runHeads[from] == n) {
+        if (x != NONE && (nodes[x].m_Key >> kRunShift) == from) {
+            a.runHeads[from] = x;
+        } else {
+            a.runHeads[from] = NONE;
+            a.runBits[from / 64] &= ~(uint64_t{1} << (from % 64));
+        }
+    }
+    if (p == NONE || (nodes[p].m_Key >> kRunShift) != to) {
+        a.runHeads[to] = n;
+        a.runBits[to / 64] |= uint64_t{1} << (to % 64);
+    }
 }
 
 // In front of the nodes that already have the key (a key of 0 right after
-// the first marker), found from the key's bucket marker.
+// the first marker) at or after the key's bucket marker: in front of the
+// marker itself when it has the key, as nodes listed before it may too.
 void ProximityIndex::InsertThroughBucket(Axis& a, uint16_t n, uint16_t key)
 {
     a.nodes[n].m_Key = key;
@@ -320,13 +380,9 @@ void ProximityIndex::InsertThroughBucket(Axis& a, uint16_t n, uint16_t key)
         return;
     }
     const uint32_t bucket = static_cast<uint32_t>(key) * (a.buckets - 1) / 65535u;
-    uint16_t cur = static_cast<uint16_t>(a.markers[bucket]);
-    uint16_t last = a.nodes[cur].m_Prev;
-    while (cur != NONE && a.nodes[cur].m_Key < key) {
-        last = cur;
-        cur = a.nodes[cur].m_Next;
-    }
-    Link(a, n, cur != NONE ? a.nodes[cur].m_Prev : last, cur);
+    const uint16_t marker = static_cast<uint16_t>(a.markers[bucket]);
+    const uint16_t cur = a.nodes[marker].m_Key >= key ? marker : FindStart(a, key);
+    Link(a, n, cur != NONE ? a.nodes[cur].m_Prev : *a.tail, cur);
 }
 
 void ProximityIndex::Rekey(Axis& a, uint16_t n, uint16_t key)
@@ -336,64 +392,50 @@ void ProximityIndex::Rekey(Axis& a, uint16_t n, uint16_t key)
     const uint16_t p = nodes[n].m_Prev;
     const uint16_t x = nodes[n].m_Next;
     if ((x == NONE || nodes[x].m_Key >= key) && (p == NONE || key >= nodes[p].m_Key)) {
-        nodes[n].m_Key = key;
+        KeyInPlace(a, n, key);
         return;
     }
+    // The list stays sorted, so a short move's walk from where the node
+    // stood ends where the search from the new key's run does: a short way
+    // left behind the nodes of the new key (in front of the first node of a
+    // higher key), a short way right in front of them.
+    uint16_t cur;
     if (p != NONE && key < nodes[p].m_Key && static_cast<uint32_t>(old - key) <= a.stepLimit) {
-        // A short way left: behind the nodes of the new key.
-        uint16_t cur = p;
-        while (cur != NONE && nodes[cur].m_Key > key)
-            cur = nodes[cur].m_Prev;
-        if (cur != NONE) {
-            Unlink(a, n);
-            nodes[n].m_Key = key;
-            Link(a, n, cur, nodes[cur].m_Next);
-            return;
-        }
-    } else if (x != NONE && key > nodes[x].m_Key && static_cast<uint32_t>(key - old) <= a.stepLimit) {
-        // A short way right: in front of the nodes of the new key.
-        uint16_t cur = x, last = x;
-        while (cur != NONE && nodes[cur].m_Key < key) {
-            last = cur;
-            cur = nodes[cur].m_Next;
-        }
         Unlink(a, n);
-        nodes[n].m_Key = key;
-        Link(a, n, cur != NONE ? nodes[cur].m_Prev : last, cur);
+        cur = FindStart(a, static_cast<uint16_t>(key + 1));
+    } else if (x != NONE && key > nodes[x].m_Key && static_cast<uint32_t>(key - old) <= a.stepLimit) {
+        Unlink(a, n);
+        cur = FindStart(a, key);
+    } else {
+        Unlink(a, n);
+        InsertThroughBucket(a, n, key);
         return;
     }
-    Unlink(a, n);
-    InsertThroughBucket(a, n, key);
+    nodes[n].m_Key = key;
+    Link(a, n, cur != NONE ? nodes[cur].m_Prev : *a.tail, cur);
 }
 
-// The first node in list order whose key is not below the key (NONE when
-// there is none), found from the marker of the coordinate's bucket.
-uint16_t ProximityIndex::FindStart(const Axis& a, uint16_t key, float v) const
+// The list is sorted: the first node not below the key is the first such of
+// the key's run, or else the head of the next run that has a node.
+uint16_t ProximityIndex::FindStart(const Axis& a, uint16_t key)
 {
-    const float b = v / a.bucketWidth;
-    uint32_t bucket = b >= 1.0f ? static_cast<uint32_t>(b) : 0;
-    if (bucket >= a.buckets)
-        bucket = a.buckets - 1;
-    uint16_t m = static_cast<uint16_t>(a.markers[bucket]);
     const Node* nodes = a.nodes;
-    // The list is sorted, so the walk may begin at any linked node: the last
-    // start when it lies nearer the key than the bucket's marker does.
-    const uint16_t f = *a.finger;
-    if (f != NONE && (nodes[f].m_Prev != NONE || nodes[f].m_Next != NONE)) {
-        const uint32_t fromFinger = nodes[f].m_Key > key ? nodes[f].m_Key - key : key - nodes[f].m_Key;
-        if (fromFinger < static_cast<uint32_t>(key - nodes[m].m_Key))
-            m = f;
-    }
-    if (nodes[m].m_Key >= key) {
-        while (nodes[m].m_Prev != NONE && nodes[nodes[m].m_Prev].m_Key >= key)
-            m = nodes[m].m_Prev;
-    } else {
+    uint32_t run = static_cast<uint32_t>(key) >> kRunShift;
+    uint16_t m = a.runHeads[run];
+    if (m != NONE) {
         while (m != NONE && nodes[m].m_Key < key)
             m = nodes[m].m_Next;
+        return m;
     }
-    if (m != NONE)
-        *a.finger = m;
-    return m;
+    uint32_t word = run / 64;
+    uint64_t bits = a.runBits[word] & (~uint64_t{1} << (run % 64));
+    while (bits == 0) {
+        if (++word == kRunWords)
+            return NONE;
+        bits = a.runBits[word];
+    }
+    run = word * 64 + static_cast<uint32_t>(__builtin_ctzll(bits));
+    return a.runHeads[run];
 }
 
 // The node before a start node; the list's last node when the start is NONE.
@@ -601,7 +643,7 @@ void ProximityIndex::QueryRectIn(Callback callback, void* user, const ProximityR
     ClearSet(m_EpochX);
     ClearSet(m_EpochY);
     const Node* ny = ay.nodes;
-    const uint16_t t = FindStart(ay, k.minYKey, k.minY);
+    const uint16_t t = FindStart(ay, k.minYKey);
     uint16_t n;
     for (n = t; n != NONE && ny[n].m_Key <= k.maxY; n = ny[n].m_Next) {
         const uint16_t id = ny[n].m_Owner;
@@ -777,7 +819,7 @@ void ProximityIndex::QueryPoint(Callback callback, void* user, float x, float y)
     ClearSet(m_EpochX);
     ClearSet(m_EpochY);
     const Node* nx = ax.nodes;
-    const uint16_t s = FindStart(ax, Quantise(x), x);
+    const uint16_t s = FindStart(ax, Quantise(x));
     const uint16_t kHi = Quantise(Clamp(x + m_LargestWidth, m_WorldWidth));
     const uint16_t kLo = Quantise(Clamp(x - m_LargestWidth, m_WorldWidth));
     uint16_t n;
@@ -790,7 +832,7 @@ void ProximityIndex::QueryPoint(Callback callback, void* user, float x, float y)
 
     ClearSet(m_EpochY);
     const Node* ny = ay.nodes;
-    const uint16_t t = FindStart(ay, Quantise(y), y);
+    const uint16_t t = FindStart(ay, Quantise(y));
     const uint16_t kHiY = Quantise(Clamp(y + m_LargestHeight, m_WorldHeight));
     const uint16_t kLoY = Quantise(Clamp(y - m_LargestHeight, m_WorldHeight));
     for (n = t; n != NONE && ny[n].m_Key <= kHiY; n = ny[n].m_Next)
@@ -813,7 +855,7 @@ uint32_t ProximityIndex::QueryRadius(Callback filter, void* user, float x, float
     x = Clamp(x, m_WorldWidth);
     y = Clamp(y, m_WorldHeight);
     const uint16_t kx = Quantise(x), ky = Quantise(y);
-    const uint16_t sx = FindStart(ax, kx, x), sy = FindStart(ay, ky, y);
+    const uint16_t sx = FindStart(ax, kx), sy = FindStart(ay, ky);
     // Cursors in stepping order: left x, right x, down y, up y.
     uint16_t cursor[4] = {Before(ax, sx), sx, Before(ay, sy), sy};
     uint32_t bestId = NONE;

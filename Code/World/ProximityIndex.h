@@ -5,15 +5,20 @@
 // Every object is its footprint (position +- the x and y of
 // m_FootprintHalfExtents, clamped to the map). For each axis the index keeps
 // all rectangle edges in one doubly linked list of 8-byte nodes sorted by a
-// 16-bit quantised coordinate, with a fixed marker node every bucket so that a
-// walk can start near its coordinate. An object's slot s is an even node
-// index: nodes s and s + 1 of each axis are its lower and upper edge.
+// 16-bit quantised coordinate, with a fixed marker node every bucket. An
+// object's slot s is an even node index: nodes s and s + 1 of each axis are
+// its lower and upper edge. Beside each list a table of runs of
+// 2^kRunShift keys holds the first node of every run that has one (and a
+// bit per run whether it has), so that a place in the list is found from
+// its key's run rather than by a walk from a marker or from where the node
+// stood.
 //
 // The visiting order of the queries decides "first found wins" ties in the
 // simulation, so the list order is part of the game's rules: a node inserted
-// through its bucket goes in front of the nodes that already have its key, a
-// node moved a short way left lands behind the nodes of its new key and one
-// moved right in front of them.
+// through its bucket goes in front of the nodes that already have its key
+// (behind those of them listed before the bucket's marker when the marker
+// itself has the key), a node moved a short way left lands behind the nodes
+// of its new key and one moved right in front of them.
 //
 // All storage is allocated by Init; nothing allocates per move or per query.
 // Queries must not run inside another query's callback on the same index.
@@ -416,10 +421,15 @@ private:
         float bucketWidth;
         uint32_t stepLimit;
         uint16_t* tail;
-        // The last start found on the axis: searches near it walk from
-        // there instead of from the bucket's marker.
-        uint16_t* finger;
+        // Per run of keys its first node in list order, or NONE; per run a
+        // bit, set while the run has a node.
+        uint16_t* runHeads;
+        uint64_t* runBits;
     };
+    // Runs of 2^kRunShift keys: a crowd puts a handful of edges in each.
+    static constexpr uint32_t kRunShift = 4;
+    static constexpr uint32_t kRuns = (0xFFFFu >> kRunShift) + 1;
+    static constexpr uint32_t kRunWords = (kRuns + 63) / 64;
 
     // The footprints of one grid cell's list that answer the rectangle and
     // were not met before, each marked met and visited; false once a visit
@@ -500,7 +510,12 @@ private:
     void Unlink(Axis& a, uint16_t n);
     void InsertThroughBucket(Axis& a, uint16_t n, uint16_t key);
     void Rekey(Axis& a, uint16_t n, uint16_t key);
-    uint16_t FindStart(const Axis& a, uint16_t key, float v) const;
+    // The first node in list order whose key is not below the key (NONE
+    // when there is none).
+    static uint16_t FindStart(const Axis& a, uint16_t key);
+    // Puts linked node n's key to `key` where it stands: its neighbours'
+    // keys already bound the new key.
+    static void KeyInPlace(Axis& a, uint16_t n, uint16_t key);
     uint16_t Before(const Axis& a, uint16_t start) const;
     // The y node at which QueryRect answers a slot's footprint, and whether
     // it does so walking up the rectangle's range (else walking back below
@@ -554,7 +569,10 @@ private:
     Node* m_pNodesX = nullptr;
     Node* m_pNodesY = nullptr;
     uint16_t m_TailX = NONE, m_TailY = NONE;
-    uint16_t m_FingerX = NONE, m_FingerY = NONE;
+    uint16_t* m_pRunHeadsX = nullptr;
+    uint16_t* m_pRunHeadsY = nullptr;
+    uint64_t* m_pRunBitsX = nullptr;
+    uint64_t* m_pRunBitsY = nullptr;
     uint32_t m_LargestFootprintSquared = 0;
     // Per id: its stamps in the seen-on-x and seen-on-y sets and its one-axis
     // distance, side by side.

@@ -964,6 +964,84 @@ TEST(ProximityIndexTest, MatchesABruteForceModelOverRandomOperations)
     EXPECT_GT(hitsSeen, 10000 / OT_TEST_WORK_DIVISOR);
 }
 
+// A dense crowd astride bucket markers: many edges share a key and a run of
+// keys, edges land on the markers' own keys, and every move, filing and
+// removal must leave each list node for node as the walks would.
+TEST(ProximityIndexTest, CrowdsKeepTheListOrderOfTheWalks)
+{
+    constexpr uint32_t kIds = 700, kSlots = 600;
+    ReferenceIndex m;
+    m.Init(kIds, kSlots);
+    std::mt19937 rng(77);
+    // The keys of the markers the crowd spans on each axis.
+    std::vector<uint16_t> markerKeys[2];
+    for (uint32_t a = 0; a < 2; ++a)
+        for (const RefEntry& e : m.axis[a].list)
+            if (e.owner == ProximityIndex::MARKER && e.key > m.Q(9.0f) && e.key < m.Q(21.0f))
+                markerKeys[a].push_back(e.key);
+    ASSERT_GE(markerKeys[0].size(), 2u);
+    ASSERT_GE(markerKeys[1].size(), 2u);
+    auto grid = [&](float lo, float hi) {  // a value on the 1/64 grid
+        const int32_t a = int32_t(lo * 64), b = int32_t(hi * 64);
+        return float(a + int32_t(rng() % uint32_t(b - a + 1))) / 64.0f;
+    };
+    // A centre in the crowd, now and then with its low or high edge on a
+    // marker's key (half extents of 0.5 keep edges on the grid).
+    auto place = [&](uint32_t a) {
+        if (rng() % 6 == 0) {
+            const float k = float(markerKeys[a][rng() % markerKeys[a].size()]) / 64.0f;
+            return rng() % 2 ? k + 0.5f : k - 0.5f;
+        }
+        return grid(9, 21);
+    };
+    uint32_t nextId = 0;
+    auto add = [&]() {
+        while (m.objects.count(nextId))
+            nextId = (nextId + 1) % kIds;
+        m.Add(std::make_unique<Obj>(place(0), place(1), 0.5f, 0.5f), nextId);
+    };
+    for (uint32_t i = 0; i < 500; ++i)
+        add();
+    m.CheckLists();
+    for (int op = 0; op < 20000 / OT_TEST_WORK_DIVISOR; ++op) {
+        const uint32_t r = rng() % 100;
+        auto it = m.objects.begin();
+        std::advance(it, rng() % m.objects.size());
+        GameObject& o = it->second->o;
+        if (r < 75) {
+            // Mostly a step within a bucket either way, sometimes onto a
+            // marker's key, sometimes across the crowd or out of it.
+            const uint32_t kind = rng() % 10;
+            if (kind < 6) {
+                o.m_Position.x += grid(-0.5f, 0.5f);
+                o.m_Position.y += grid(-0.5f, 0.5f);
+            } else if (kind < 8) {
+                o.m_Position.Set(place(0), place(1), 0);
+            } else if (kind < 9) {
+                o.m_Position.x += grid(-3, 3);
+                o.m_Position.y += grid(-3, 3);
+            } else {
+                o.m_Position.Set(grid(100, 200), grid(100, 200), 0);
+            }
+            m.Move(it->first);
+        } else if (r < 88 || m.objects.size() == kSlots) {
+            m.Remove(it->first);
+        } else {
+            add();
+        }
+        if (r % 4 == 0) {
+            const float x0 = grid(8, 22), y0 = grid(8, 22);
+            const float x1 = x0 + grid(0, 2), y1 = y0 + grid(0, 2);
+            ASSERT_EQ(Rect(m.index, x0, y0, x1, y1), m.ExpectedRect(x0, y0, x1, y1)) << "op " << op;
+        }
+        if (op % 8 == 0)
+            m.CheckLists();
+        if (HasFatalFailure())
+            return;
+    }
+    m.CheckLists();
+}
+
 }  // namespace
 
 // A callback of a walk-ordered query may ask the index again: every level
