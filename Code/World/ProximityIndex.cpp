@@ -287,8 +287,8 @@ uint16_t ProximityIndex::GetHead(uint32_t axis) const
 ProximityIndex::Axis ProximityIndex::GetAxis(uint32_t axis)
 {
     if (axis == 0)
-        return Axis{m_pNodesX, m_pMarkersX, m_BucketsX, m_BucketWidthX, m_StepLimitX, &m_TailX, m_pRunHeadsX, m_pRunBitsX};
-    return Axis{m_pNodesY, m_pMarkersY, m_BucketsY, m_BucketWidthY, m_StepLimitY, &m_TailY, m_pRunHeadsY, m_pRunBitsY};
+        return Axis{m_pNodesX, m_pMarkersX, m_BucketsX, m_StepLimitX, &m_TailX, m_pRunHeadsX, m_pRunBitsX};
+    return Axis{m_pNodesY, m_pMarkersY, m_BucketsY, m_StepLimitY, &m_TailY, m_pRunHeadsY, m_pRunBitsY};
 }
 
 void ProximityIndex::ClearSet(uint32_t& epoch)

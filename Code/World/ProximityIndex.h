@@ -418,7 +418,6 @@ private:
         Node* nodes;
         uint32_t* markers;  // per bucket, its marker's node index
         uint32_t buckets;
-        float bucketWidth;
         uint32_t stepLimit;
         uint16_t* tail;
         // Per run of keys its first node in list order, or NONE; per run a
@@ -427,7 +426,7 @@ private:
         uint64_t* runBits;
     };
     // Runs of 2^kRunShift keys: a crowd puts a handful of edges in each.
-    static constexpr uint32_t kRunShift = 4;
+    static constexpr uint32_t kRunShift = 3;
     static constexpr uint32_t kRuns = (0xFFFFu >> kRunShift) + 1;
     static constexpr uint32_t kRunWords = (kRuns + 63) / 64;
 
