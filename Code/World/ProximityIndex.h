@@ -505,13 +505,14 @@ private:
     void GridUnlink(uint16_t slot);
 
     Axis GetAxis(uint32_t axis);
-    void Link(Axis& a, uint16_t n, uint16_t after, uint16_t before);
-    void Unlink(Axis& a, uint16_t n);
+    // Inlined into the re-keying of a move, the index's busiest path.
+    __attribute__((always_inline)) static inline void Link(Axis& a, uint16_t n, uint16_t after, uint16_t before);
+    __attribute__((always_inline)) static inline void Unlink(Axis& a, uint16_t n);
     void InsertThroughBucket(Axis& a, uint16_t n, uint16_t key);
     void Rekey(Axis& a, uint16_t n, uint16_t key);
     // The first node in list order whose key is not below the key (NONE
     // when there is none).
-    static uint16_t FindStart(const Axis& a, uint16_t key);
+    __attribute__((always_inline)) static inline uint16_t FindStart(const Axis& a, uint16_t key);
     // Puts linked node n's key to `key` where it stands: its neighbours'
     // keys already bound the new key.
     static void KeyInPlace(Axis& a, uint16_t n, uint16_t key);
