@@ -1712,9 +1712,18 @@ float SearchStartAngle(const Z_Vector& centre, const Unit* unit)
     return AngleOfDirection(d.x, d.y);
 }
 
+// Whether two spots lie at exactly the same place.
+bool SameSpot(const Z_Vector& a, const Z_Vector& b)
+{
+    return std::bit_cast<uint32_t>(a.x) == std::bit_cast<uint32_t>(b.x) &&
+           std::bit_cast<uint32_t>(a.y) == std::bit_cast<uint32_t>(b.y) &&
+           std::bit_cast<uint32_t>(a.z) == std::bit_cast<uint32_t>(b.z);
+}
+
+// `taken`: see FindFreeSpotInCrowd.
 template <bool kCrowd>
 int32_t SpiralSearch(const Z_Vector& centre, float radius, Z_Vector* out, float inner, float outer, Unit* unit,
-                     int32_t inward, Unit* other, int32_t reach)
+                     int32_t inward, Unit* other, int32_t reach, const Z_Vector* taken = nullptr)
 {
     if (!std::isfinite(centre.x) || !std::isfinite(centre.y) || !std::isfinite(inner) || !std::isfinite(outer) ||
         !std::isfinite(radius))
@@ -1897,8 +1906,12 @@ int32_t SpiralSearch(const Z_Vector& centre, float radius, Z_Vector* out, float 
         } else {
             outOwed = false;
             SpotOnRing(angle, ring, centre, out);
-            const bool free = blockersReach >= 0.0f ? SpiralSpotIsFree(*out, radius, unit, units, markers)
-                                                    : IsSpotFree(*out, radius, unit, other, 1);
+            // The caller's own test of this very spot, just before the
+            // search, answered for the first candidate (and left the tests'
+            // state as this one would).
+            const bool known = failed == 0 && blockersReach < 0.0f && taken != nullptr && SameSpot(*out, *taken);
+            const bool free = !known && (blockersReach >= 0.0f ? SpiralSpotIsFree(*out, radius, unit, units, markers)
+                                                               : IsSpotFree(*out, radius, unit, other, 1));
             if (free && (unit == nullptr || !reach || IsRegionNear(*out, centre)))
                 return 1;
         }
@@ -2135,9 +2148,9 @@ int32_t FindFreeSpotPastRings(const Z_Vector& centre, float radius, Z_Vector* ou
 }
 
 int32_t FindFreeSpotInCrowd(const Z_Vector& centre, float radius, Z_Vector* out, Unit* unit, float maxDistance,
-                            Unit* other, int32_t, int32_t reach)
+                            Unit* other, int32_t, int32_t reach, const Z_Vector* taken)
 {
-    return SpiralSearch<true>(centre, radius, out, 0.0f, maxDistance, unit, 0, other, reach);
+    return SpiralSearch<true>(centre, radius, out, 0.0f, maxDistance, unit, 0, other, reach, taken);
 }
 
 int32_t FindSpotInBand(const Z_Vector& start, const Z_Vector& target, float radius, Z_Vector* out,

@@ -85,9 +85,12 @@ int32_t FindFreeSpotPastRings(const Z_Vector& centre, float radius, Z_Vector* ou
 // FindFreeSpot for callers that search many times around nearby centres
 // between which few bodies move (units arriving in a crowd): the same
 // answers, with the bodies that surely stand in spots kept from one search
-// to the next where they are found unchanged.
+// to the next where they are found unchanged. `taken`, when given, is a
+// spot for which IsSpotFree(*taken, radius, unit, other, 1) has just
+// answered 0 with nothing changed since: a candidate at exactly that place
+// (x, y and z) is known taken instead of tested again.
 int32_t FindFreeSpotInCrowd(const Z_Vector& centre, float radius, Z_Vector* out, Unit* unit, float maxDistance,
-                            Unit* other, int32_t value, int32_t reach);
+                            Unit* other, int32_t value, int32_t reach, const Z_Vector* taken = nullptr);
 // The free spot at a distance between minDistance and maxDistance from the
 // target that lies nearest to the start (rings inward from the maximum; a
 // minimum equal to the maximum searches one ring at the maximum plus 0.1).

@@ -783,7 +783,8 @@ void StepMoveOrder(Unit* u, uint32_t)
                 m->SetGoalMarker(d);
         } else if (target == nullptr && !IsSpotFree(d, radius, u, targetUnit, 1)) {
             Z_Vector spot = g;
-            if (!FindFreeSpotInCrowd(g, radius, &spot, u, static_cast<float>(u->GetSightRange()), targetUnit, 0, 1))
+            if (!FindFreeSpotInCrowd(g, radius, &spot, u, static_cast<float>(u->GetSightRange()), targetUnit, 0, 1,
+                                     &d))
                 return MoveGiveUp(u);
             if (u->Replan(p, spot, m->m_pPathGenerator, 1) == nullptr)
                 return MoveGiveUp(u);

@@ -1074,7 +1074,7 @@ TEST_F(FreeSpotTest, CrowdSearchesAnswerAsFindFreeSpotWhileTheCrowdChangesBetwee
     me->SetGoalMarker(me->m_Position);
 
     enum Change { kMove, kMoveOrder, kKill, kNoCollision, kResize, kReserve, kGiveUpSpot, kChanges };
-    int found = 0, notFound = 0;
+    int found = 0, notFound = 0, centreTaken = 0;
     for (int round = 0; round < 300; ++round) {
         Unit* u = crowd[static_cast<size_t>(unit01(rng) * static_cast<float>(crowd.size() - 1))];
         switch (static_cast<Change>(round % kChanges)) {
@@ -1123,12 +1123,23 @@ TEST_F(FreeSpotTest, CrowdSearchesAnswerAsFindFreeSpotWhileTheCrowdChangesBetwee
             ASSERT_EQ(got.x, want.x) << round << " " << reach;
             ASSERT_EQ(got.y, want.y) << round << " " << reach;
             ASSERT_EQ(got.z, want.z) << round << " " << reach;
+            // A caller that has just found the centre taken passes it on:
+            // the same answer and spot.
+            if (!IsSpotFree(centre, 0.5f, me, other, 1)) {
+                Z_Vector known = centre;
+                const int32_t c = FindFreeSpotInCrowd(centre, 0.5f, &known, me, reach, other, 0, 1, &centre);
+                ASSERT_EQ(c, a) << round << " " << reach;
+                ASSERT_EQ(known.x, want.x) << round << " " << reach;
+                ASSERT_EQ(known.y, want.y) << round << " " << reach;
+                ++centreTaken;
+            }
             (a ? found : notFound) += 1;
         }
     }
-    // Both answers came up often.
+    // Both answers came up often, and so did a taken centre.
     EXPECT_GT(found, 100);
     EXPECT_GT(notFound, 100);
+    EXPECT_GT(centreTaken, 20);
 }
 
 // A crowd search that a patch serves, where one ring is wholly covered by
