@@ -755,26 +755,24 @@ void FogOfWar::RecomputePlayer(int32_t p)
     s.m_OwnPending[p] = true;
 }
 
+void FogOfWar::SettleMap(bool& pending, std::vector<uint32_t>& map, const std::vector<SightInputs>& reveals)
+{
+    if (!pending)
+        return;
+    pending = false;
+    std::fill(map.begin(), map.end(), 0u);
+    for (const SightInputs& in : reveals)
+        RevealFrom(in, map.data());
+}
+
 void FogOfWar::SettleBuildingSight(int32_t p)
 {
-    if (!s.m_BuildingPending[p])
-        return;
-    s.m_BuildingPending[p] = false;
-    std::fill(s.m_BuildingSight[p].begin(), s.m_BuildingSight[p].end(), 0u);
-    uint32_t* map = s.m_BuildingSight[p].data();
-    for (const SightInputs& in : s.m_BuildingReveals[p])
-        RevealFrom(in, map);
+    SettleMap(s.m_BuildingPending[p], s.m_BuildingSight[p], s.m_BuildingReveals[p]);
 }
 
 void FogOfWar::SettleUnitSight(int32_t p)
 {
-    if (!s.m_UnitPending[p])
-        return;
-    s.m_UnitPending[p] = false;
-    std::fill(s.m_UnitSight[p].begin(), s.m_UnitSight[p].end(), 0u);
-    uint32_t* map = s.m_UnitSight[p].data();
-    for (const SightInputs& in : s.m_UnitReveals[p])
-        RevealFrom(in, map);
+    SettleMap(s.m_UnitPending[p], s.m_UnitSight[p], s.m_UnitReveals[p]);
 }
 
 void FogOfWar::SettleOwnSight(int32_t p)

@@ -200,6 +200,8 @@ private:
     // A player's maps as their last making left them: the building and unit
     // sight, the own sight (with them) and the visible map (with the own
     // sight of every player it takes).
+    // A map made whole from its kept reveals, if its making is still pending.
+    static void SettleMap(bool& pending, std::vector<uint32_t>& map, const std::vector<SightInputs>& reveals);
     static void SettleBuildingSight(int32_t player);
     static void SettleUnitSight(int32_t player);
     static void SettleOwnSight(int32_t player);

@@ -322,6 +322,18 @@ void ProximityIndex::Link(Axis& a, uint16_t n, uint16_t after, uint16_t before)
     }
 }
 
+void ProximityIndex::LeaveRun(Axis& a, uint16_t n, uint16_t next, uint32_t run)
+{
+    if (a.runHeads[run] != n)
+        return;
+    if (next != NONE && (a.nodes[next].m_Key >> kRunShift) == run) {
+        a.runHeads[run] = next;
+    } else {
+        a.runHeads[run] = NONE;
+        a.runBits[run / 64] &= ~(uint64_t{1} << (run % 64));
+    }
+}
+
 void ProximityIndex::Unlink(Axis& a, uint16_t n)
 {
     Node* nodes = a.nodes;
@@ -334,16 +346,7 @@ void ProximityIndex::Unlink(Axis& a, uint16_t n)
     else
         *a.tail = p;
     nodes[n].m_Prev = nodes[n].m_Next = NONE;
-    // A run's head hands it on to the next node when that one is of the run.
-    const uint32_t run = nodes[n].m_Key >> kRunShift;
-    if (a.runHeads[run] == n) {
-        if (x != NONE && (nodes[x].m_Key >> kRunShift) == run) {
-            a.runHeads[run] = x;
-        } else {
-            a.runHeads[run] = NONE;
-            a.runBits[run / 64] &= ~(uint64_t{1} << (run % 64));
-        }
-    }
+    LeaveRun(a, n, x, nodes[n].m_Key >> kRunShift);
 }
 
 void ProximityIndex::KeyInPlace(Axis& a, uint16_t n, uint16_t key)
@@ -354,14 +357,7 @@ void ProximityIndex::KeyInPlace(Axis& a, uint16_t n, uint16_t key)
     if (from == to)
         return;
     const uint16_t p = nodes[n].m_Prev, x = nodes[n].m_Next;
-    if (a.runHeads[from] == n) {
-        if (x != NONE && (nodes[x].m_Key >> kRunShift) == from) {
-            a.runHeads[from] = x;
-        } else {
-            a.runHeads[from] = NONE;
-            a.runBits[from / 64] &= ~(uint64_t{1} << (from % 64));
-        }
-    }
+    LeaveRun(a, n, x, from);
     if (p == NONE || (nodes[p].m_Key >> kRunShift) != to) {
         a.runHeads[to] = n;
         a.runBits[to / 64] |= uint64_t{1} << (to % 64);

@@ -508,6 +508,9 @@ private:
     // Inlined into the re-keying of a move, the index's busiest path.
     __attribute__((always_inline)) static inline void Link(Axis& a, uint16_t n, uint16_t after, uint16_t before);
     __attribute__((always_inline)) static inline void Unlink(Axis& a, uint16_t n);
+    // Node n leaves run `run`: if it headed the run, the next node takes
+    // the run on when it is of the run, else the run is left empty.
+    __attribute__((always_inline)) static inline void LeaveRun(Axis& a, uint16_t n, uint16_t next, uint32_t run);
     void InsertThroughBucket(Axis& a, uint16_t n, uint16_t key);
     void Rekey(Axis& a, uint16_t n, uint16_t key);
     // The first node in list order whose key is not below the key (NONE
