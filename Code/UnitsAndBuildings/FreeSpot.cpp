@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <vector>
 
 #include "UnitsAndBuildings/Building.h"
 #include "UnitsAndBuildings/BuildingManager.h"
@@ -1524,6 +1526,131 @@ struct SpiralSines
     }
 };
 
+// The angles of the spots of a crowd search's rings, outward from the
+// centre, with their sines and cosines as SpiralSines carries them, for one
+// start angle and ring step: the same for every search with that start
+// angle and step, whatever its centre. A unit that cannot settle searches
+// each turn round where it stands, from another centre but mostly from the
+// same direction, so a table kept for it serves the runs of spots its
+// patch settles with the values those runs would carry. A ring's spots
+// after its first (a0) are kept in the order the search tests them: a0 +
+// step, a0 - step, a0 + 2 step, ...
+struct SpiralTable
+{
+    static constexpr uint32_t kMostRings = 64;
+    static constexpr uint32_t kMostSpots = 8192;
+    struct Ring
+    {
+        float ring = 0.0f, step = 0.0f;
+        // Its sines were known and its angles lie within
+        // SpiralSines::kLargestAngle.
+        bool usable = false;
+        uint32_t first = 0;  // the entry of its second spot
+    };
+    struct Sines
+    {
+        double sine, cosine;
+    };
+    uint32_t a0 = 0, ringStep = 0;  // their bits
+    float nextRing = 0.0f;
+    std::vector<Ring> ring;
+    std::vector<float> angle;
+    std::vector<Sines> sines;
+
+    void Begin(float start, float step)
+    {
+        a0 = std::bit_cast<uint32_t>(start);
+        ringStep = std::bit_cast<uint32_t>(step);
+        nextRing = 0.0f;
+        ring.clear();
+        angle.clear();
+        sines.clear();
+    }
+
+    // Ring i (0 at the centre), worked out up to it when first asked, as
+    // the search steps through the rings and their sides; null past what
+    // the table holds.
+    const Ring* RingAt(uint32_t i)
+    {
+        const float start = std::bit_cast<float>(a0), step = std::bit_cast<float>(ringStep);
+        while (ring.size() <= i) {
+            if (ring.size() == kMostRings)
+                return nullptr;
+            Ring r;
+            r.ring = nextRing;
+            const int32_t count = RingCount(r.ring, step);
+            r.step = count != 0 ? TWO_PI / static_cast<float>(count) : 0.0f;
+            const uint32_t spots = count > 1 ? static_cast<uint32_t>(count - 1) : 0u;
+            r.first = static_cast<uint32_t>(angle.size());
+            if (spots > kMostSpots - r.first)
+                return nullptr;
+            SpiralSines carried;
+            carried.Start(start);
+            carried.BeginRing(r.step);
+            r.usable = carried.startKnown && carried.stepKnown;
+            angle.resize(r.first + spots);
+            sines.resize(r.first + spots);
+            float plus = start, minus = start;
+            for (uint32_t t = 1; t <= spots; ++t) {
+                const uint32_t at = r.first + t - 1;
+                if (t % 2 == 1) {
+                    const float before = plus;
+                    plus += r.step;
+                    carried.Turn(before, plus, true);
+                    angle[at] = plus;
+                    sines[at] = Sines{carried.sinePlus, carried.cosinePlus};
+                } else {
+                    const float before = minus;
+                    minus -= r.step;
+                    carried.Turn(before, minus, false);
+                    angle[at] = minus;
+                    sines[at] = Sines{carried.sineMinus, carried.cosineMinus};
+                }
+                r.usable = r.usable && std::fabs(angle[at]) <= SpiralSines::kLargestAngle;
+            }
+            nextRing = r.ring + step;
+            ring.push_back(r);
+        }
+        return &ring[i];
+    }
+};
+
+// A table per unit, made once two of the unit's crowd searches in a row
+// ask for the same start angle and step (a unit moving on searches from
+// ever new directions, and makes none).
+struct SpiralTables
+{
+    struct OfUnit
+    {
+        bool asked = false;
+        uint32_t a0 = 0, ringStep = 0;  // the last search's, their bits
+        std::unique_ptr<SpiralTable> table;
+    };
+    OfUnit of[UNIT_POOL_CAPACITY];
+
+    SpiralTable* Find(const Unit* unit, float a0, float ringStep)
+    {
+        if (unit == nullptr || unit->GetPoolIndex() >= UNIT_POOL_CAPACITY)
+            return nullptr;
+        OfUnit& u = of[unit->GetPoolIndex()];
+        const uint32_t a = std::bit_cast<uint32_t>(a0), st = std::bit_cast<uint32_t>(ringStep);
+        if (u.table != nullptr && u.table->a0 == a && u.table->ringStep == st)
+            return u.table.get();
+        const bool again = u.asked && u.a0 == a && u.ringStep == st;
+        u.asked = true;
+        u.a0 = a;
+        u.ringStep = st;
+        if (!again)
+            return nullptr;
+        if (u.table == nullptr)
+            u.table = std::make_unique<SpiralTable>();
+        u.table->Begin(a0, ringStep);
+        return u.table.get();
+    }
+};
+
+SpiralTables sSpiralTables;
+
 // Whether NearSpot may place spots of the ring around the centre.
 bool NearSpotBounds(float ring, const Z_Vector& centre)
 {
@@ -1784,6 +1911,12 @@ int32_t SpiralSearch(const Z_Vector& centre, float radius, Z_Vector* out, float 
         if (patch != nullptr)
             patch->BeginSearch(search, ignored);
     }
+    // The table of the rings' angles and sines for the start angle and
+    // step, for the runs of spots a patch settles (see SpiralTable); the
+    // index of the current ring.
+    SpiralTable* table =
+        crowd && !inward && std::bit_cast<uint32_t>(inner) == 0u ? sSpiralTables.Find(unit, a0, ringStep) : nullptr;
+    uint32_t ringIndex = 0;
     float lastAngle = 0.0f, lastRing = 0.0f;
     bool outOwed = false;
     // The buckets of the current ring that the bodies taken surely block
@@ -1940,7 +2073,51 @@ int32_t SpiralSearch(const Z_Vector& centre, float radius, Z_Vector* out, float 
             double sineMinus = sines.sineMinus, cosineMinus = sines.cosineMinus;
             float up = plus, down = minus, last = lastAngle;
             int32_t run = 0;
-            while (left - run > 2) {
+            // With the table of this ring, its spots' angles and carried
+            // sines are read rather than worked out: the values the loop
+            // below carries to.
+            const SpiralTable::Ring* rowOf = patchRun && table != nullptr ? table->RingAt(ringIndex) : nullptr;
+            if (rowOf != nullptr &&
+                !(rowOf->usable && std::bit_cast<uint32_t>(rowOf->ring) == std::bit_cast<uint32_t>(ring) &&
+                  std::bit_cast<uint32_t>(rowOf->step) == std::bit_cast<uint32_t>(step)))
+                rowOf = nullptr;
+            if (rowOf != nullptr) {
+                // Spot t of the ring (t > 0) is entry `base` + t; `tested`
+                // are done. Every spot after them has an entry (the run
+                // stops short of the ring's last two).
+                const float* const angles = table->angle.data();
+                const SpiralTable::Sines* const sinesOf = table->sines.data();
+                const uint32_t from = static_cast<uint32_t>(tested), base = rowOf->first - 1;
+                const int32_t most = left - 2;
+                while (run < most) {
+                    const SpiralTable::Sines& at = sinesOf[base + from + static_cast<uint32_t>(run)];
+                    const double x = at.cosine * ringAt + centreX, y = at.sine * ringAt + centreY;
+                    const double fx = (x - patchX) * (1.0 / kSureRasterCell),
+                                 fy = (y - patchY) * (1.0 / kSureRasterCell);
+                    const uint16_t e = named[static_cast<uint32_t>(fy) * kSureRasterSide + static_cast<uint32_t>(fx)];
+                    if ((e == kNoBlocker || !patch->Serves(e, search)) && !patch->SurelyBlocks(x, y, true, search))
+                        break;
+                    ++run;
+                }
+                if (run > 0) {
+                    // The last spot settled, and the last of each side.
+                    const uint32_t end = from + static_cast<uint32_t>(run);
+                    last = angles[base + end - 1];
+                    const uint32_t odd = (end - 1) % 2 == 1 ? end - 1 : end - 2;
+                    const uint32_t even = (end - 1) % 2 == 0 ? end - 1 : end - 2;
+                    if (odd >= from) {
+                        up = angles[base + odd];
+                        sinePlus = sinesOf[base + odd].sine;
+                        cosinePlus = sinesOf[base + odd].cosine;
+                    }
+                    if (even >= from) {
+                        down = angles[base + even];
+                        sineMinus = sinesOf[base + even].sine;
+                        cosineMinus = sinesOf[base + even].cosine;
+                    }
+                }
+            }
+            while (rowOf == nullptr && left - run > 2) {
                 const bool upward = (tested + run) % 2 == 1;
                 const float next = upward ? up + step : down - step;
                 if (!(std::fabs(next) <= SpiralSines::kLargestAngle))
@@ -1998,6 +2175,7 @@ int32_t SpiralSearch(const Z_Vector& centre, float radius, Z_Vector* out, float 
             plus = minus = a0;
             tested = 0;
             ring = inward ? ring - ringStep : ring + ringStep;
+            ++ringIndex;
             cover = 0;
             coverKnown = false;
             left = RingCount(ring, ringStep);

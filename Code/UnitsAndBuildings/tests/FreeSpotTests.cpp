@@ -1142,6 +1142,66 @@ TEST_F(FreeSpotTest, CrowdSearchesAnswerAsFindFreeSpotWhileTheCrowdChangesBetwee
     EXPECT_GT(centreTaken, 20);
 }
 
+// Units that cannot settle search round where they stand turn after turn,
+// each from a new centre but from the same direction: the searcher on the
+// centre (start angle 0) and one a fixed step off it. Their searches, made
+// while bodies of the crowd leave and come back, answer as FindFreeSpot
+// does, spot and all, found or not.
+TEST_F(FreeSpotTest, RepeatedCrowdSearchesFromOneDirectionAnswerAsFindFreeSpot)
+{
+    Build(kOpenLevel);
+    std::mt19937 rng(1234);
+    std::uniform_real_distribution<float> unit01(0.0f, 1.0f);
+    const Z_Vector middle(128.0f, 128.0f, 0.0f);
+    std::vector<Unit*> crowd;
+    for (int i = -16; i <= 16; ++i)
+        for (int j = -16; j <= 16; ++j)
+            crowd.push_back(Body(middle.x + 0.9f * static_cast<float>(i), middle.y + 0.9f * static_cast<float>(j),
+                                 0.45f, 0.45f));
+    Unit* const onCentre = crowd[crowd.size() / 2];
+    Unit* const offCentre = crowd[crowd.size() / 2 + 40];
+    std::vector<Unit*> gone;
+    int found = 0, notFound = 0;
+    for (int round = 0; round < 240; ++round) {
+        // A body leaves (opening a spot deep in the crowd), or one that
+        // left comes back.
+        if (round % 3 == 0 && gone.size() < 6) {
+            Unit* u = crowd[static_cast<size_t>(unit01(rng) * static_cast<float>(crowd.size() - 1))];
+            if (u != onCentre && u != offCentre && u->m_Collision != 0) {
+                u->m_Collision = 0;
+                gone.push_back(u);
+            }
+        } else if (round % 3 == 1 && !gone.empty()) {
+            gone.front()->m_Collision = 1;
+            gone.erase(gone.begin());
+        }
+        // Each searcher is nudged, as the crowd pushes it, and searches
+        // round its own place or a point a fixed step from it.
+        for (Unit* u : {onCentre, offCentre}) {
+            u->m_Position.x += 0.2f * (unit01(rng) - 0.5f);
+            u->m_Position.y += 0.2f * (unit01(rng) - 0.5f);
+            gUnitProximity.MoveObject(u);
+        }
+        const Z_Vector centres[2] = {onCentre->m_Position,
+                                     Z_Vector(offCentre->m_Position.x - 0.3f, offCentre->m_Position.y + 0.2f, 0.0f)};
+        for (int k = 0; k < 2; ++k) {
+            Unit* const me = k == 0 ? onCentre : offCentre;
+            Z_Vector want(1.0f, 2.0f, 3.0f), got = want;
+            const int32_t a = FindFreeSpot(centres[k], 0.5f, &want, me, 9.0f, nullptr, 0, 1);
+            const int32_t b = FindFreeSpotInCrowd(centres[k], 0.5f, &got, me, 9.0f, nullptr, 0, 1);
+            ASSERT_EQ(b, a) << round << " " << k;
+            ASSERT_EQ(got.x, want.x) << round << " " << k;
+            ASSERT_EQ(got.y, want.y) << round << " " << k;
+            ASSERT_EQ(got.z, want.z) << round << " " << k;
+            (a ? found : notFound) += 1;
+        }
+    }
+    // Spots opened deep in the crowd were found, and the crowd closed round
+    // the searchers at other times.
+    EXPECT_GT(found, 60);
+    EXPECT_GT(notFound, 60);
+}
+
 // A crowd search that a patch serves, where one ring is wholly covered by
 // the bodies taken and the first spot of the next ring is settled by the
 // patch: the next ring is tested on its own and its free spot found, as
