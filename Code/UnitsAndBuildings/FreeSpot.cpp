@@ -1537,8 +1537,11 @@ struct SpiralSines
 // step, a0 - step, a0 + 2 step, ...
 struct SpiralTable
 {
+    // Enough for a search out to a unit's sight; rings past it are worked
+    // out spot by spot. A table takes at most 10 KB, so the pool's take at
+    // most 20 MB between them.
     static constexpr uint32_t kMostRings = 64;
-    static constexpr uint32_t kMostSpots = 8192;
+    static constexpr uint32_t kMostSpots = 512;
     struct Ring
     {
         float ring = 0.0f, step = 0.0f;
