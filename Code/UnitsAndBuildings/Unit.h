@@ -1042,11 +1042,12 @@ public:
     Model* m_pModel = nullptr;
     int32_t m_Kind = -1;
     int32_t m_Owner = -1;
-    int32_t m_SaveVersion = UNIT_SAVE_VERSION;
     // What the crowd's scans read of each unit they meet besides its place,
-    // kind, owner and orders (its body and whether it stands, fights, waits
-    // or sits in a building), kept beside the kind and owner: a scan then
-    // reads few of a unit's cache lines.
+    // kind, owner and orders (its pathing group, its body and whether it
+    // stands, fights, waits or sits in a building), kept beside the kind and
+    // owner: a scan then reads few of a unit's cache lines. Steering's
+    // avoidance asks every unit it meets for its group first.
+    PathingGroup* m_pPathingGroup = nullptr;
     Unit* m_pMount = nullptr;
     float m_FootprintRadius = 0.0f;
     int32_t m_Collision = 1;
@@ -1182,7 +1183,7 @@ public:
     PathGenerator* m_pPathGenerator = nullptr;
     UnitSteering* m_pSteering = nullptr;  // &m_SteeringBody once initialised
     float m_AnimSpeed = 0.0f;
-    PathingGroup* m_pPathingGroup = nullptr;
+    int32_t m_SaveVersion = UNIT_SAVE_VERSION;
     Z_Vector m_FormationOffset;
     Z_Vector m_GroupPos;
     Z_Vector m_SteerTarget;

@@ -118,6 +118,7 @@ void ProximityIndex::Free()
     m_WorldWidth = m_WorldHeight = 0.0f;
     m_LargestWidth = m_LargestHeight = 0.0f;
     m_Quantum = m_HalfQuantum = m_InvQuantum = 0.0f;
+    NoteCentreReach();
     m_BucketWidthX = m_BucketWidthY = 0.0f;
     m_StepLimitX = m_StepLimitY = 0;
     m_BucketsX = m_BucketsY = 0;
@@ -157,6 +158,7 @@ void ProximityIndex::Init(float worldWidth, float worldHeight, float bucketSize,
     m_Quantum = (worldWidth > worldHeight ? worldWidth : worldHeight) / 65535.0f;
     m_HalfQuantum = m_Quantum / 2.0f;
     m_InvQuantum = 1.0f / m_Quantum;
+    NoteCentreReach();
     m_BucketWidthX = worldWidth / static_cast<float>(m_BucketsX - 1);
     m_BucketWidthY = worldHeight / static_cast<float>(m_BucketsY - 1);
     m_StepLimitX = Quantise(m_BucketWidthX);
@@ -461,6 +463,7 @@ bool ProximityIndex::NoteFootprintSize(const GameObject* o)
         const uint32_t kw = QuantiseDistance(m_LargestWidth);
         const uint32_t kh = QuantiseDistance(m_LargestHeight);
         m_LargestFootprintSquared = kw > kh ? kw * kw : kh * kh;
+        NoteCentreReach();
         return true;
     }
     return false;
@@ -722,7 +725,7 @@ void ProximityIndex::GetCentreKeyRange(const ProximityRect& rect, uint32_t* x0, 
     GetCentreKeyRange(KeysOf(rect), x0, x1, y0, y1);
 }
 
-void ProximityIndex::GetCentreKeyRange(const RectKeys& k, uint32_t* x0, uint32_t* x1, uint32_t* y0, uint32_t* y1) const
+void ProximityIndex::NoteCentreReach()
 {
     // A footprint that answers reaches into the range: its low edge key lo
     // is at most the range's high key, its high edge key hi at least the
@@ -733,7 +736,13 @@ void ProximityIndex::GetCentreKeyRange(const RectKeys& k, uint32_t* x0, uint32_t
     // whole distance + 1 kept before reaches them too, and the smaller of
     // the two is taken.
     const auto reach = [](uint32_t largest) { return std::min(largest + 1, largest / 2 + 2); };
-    const uint32_t reachX = reach(QuantiseDistance(m_LargestWidth)), reachY = reach(QuantiseDistance(m_LargestHeight));
+    m_CentreReachX = reach(QuantiseDistance(m_LargestWidth));
+    m_CentreReachY = reach(QuantiseDistance(m_LargestHeight));
+}
+
+void ProximityIndex::GetCentreKeyRange(const RectKeys& k, uint32_t* x0, uint32_t* x1, uint32_t* y0, uint32_t* y1) const
+{
+    const uint32_t reachX = m_CentreReachX, reachY = m_CentreReachY;
     *x0 = k.minX > reachX ? k.minX - reachX : 0;
     *x1 = k.maxX + reachX;
     *y0 = k.minYKey > reachY ? k.minYKey - reachY : 0;

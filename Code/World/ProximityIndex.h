@@ -529,6 +529,9 @@ private:
     void Footprint(const GameObject* object, uint16_t keys[4]) const;
     // Whether the object's footprint widened later searches.
     bool NoteFootprintSize(const GameObject* object);
+    // Works out the reach of footprint centres (m_CentreReachX and Y) from
+    // the largest footprint; see GetCentreKeyRange.
+    void NoteCentreReach();
     // Notes the centre cells the latest change touched (kAnyCell: it may
     // touch any).
     void LogChange(uint32_t before, uint32_t after)
@@ -577,6 +580,9 @@ private:
     uint64_t* m_pRunBitsX = nullptr;
     uint64_t* m_pRunBitsY = nullptr;
     uint32_t m_LargestFootprintSquared = 0;
+    // How far in keys the centre of a footprint that answers a range may lie
+    // outside it, on each axis.
+    uint32_t m_CentreReachX = 1, m_CentreReachY = 1;
     // Per id: its stamps in the seen-on-x and seen-on-y sets and its one-axis
     // distance, side by side.
     struct IdState {

@@ -376,6 +376,48 @@ TEST(ProximityIndexTest, GridQueriesFindFootprintsThatJustReachIntoTheRectangle)
     }
 }
 
+// The range of centres follows the largest footprint as it grows, by a
+// filing or by a move, and starts again from nothing after Init: a
+// footprint that reaches into a rectangle always has its centre inside the
+// range, and a re-made index gives the ranges a new one gives.
+TEST(ProximityIndexTest, CentreRangeFollowsTheLargestFootprint)
+{
+    ProximityIndex p;
+    p.Init(kWidth, kHeight, 5.0f, 16, 16, 4.0f);
+    Obj small(100.0f, 100.0f, 0.2f, 0.2f), large(200.0f, 150.0f, 6.0f, 4.0f);
+    const auto centreInRange = [&p](const Obj& o, const ProximityRect& r) {
+        uint32_t cx0 = 0, cx1 = 0, cy0 = 0, cy1 = 0, kx = 0, ky = 0;
+        p.GetCentreKeyRange(r, &cx0, &cx1, &cy0, &cy1);
+        p.GetFootprintCentreKeys(static_cast<uint16_t>(o.o.m_ProximitySlot), &kx, &ky);
+        return kx >= cx0 && kx <= cx1 && ky >= cy0 && ky <= cy1;
+    };
+    ASSERT_EQ(p.AddObject(&small.o, 0), 1);
+    ASSERT_EQ(p.AddObject(&large.o, 1), 1);
+    // Touching the large footprint's corner.
+    const ProximityRect corner{205.9f, 145.9f, 206.05f, 146.05f};
+    EXPECT_EQ(Rect(p, corner.x0, corner.y0, corner.x1, corner.y1), std::vector<uint32_t>{1});
+    EXPECT_TRUE(centreInRange(large, corner));
+    // The small one grows past the large one where it stands.
+    small.o.m_FootprintHalfExtents.Set(9.0f, 0.3f, 0.0f);
+    p.MoveObject(&small.o);
+    const ProximityRect edge{108.95f, 99.0f, 109.0f, 101.0f};
+    EXPECT_EQ(Rect(p, edge.x0, edge.y0, edge.x1, edge.y1), std::vector<uint32_t>{0});
+    EXPECT_TRUE(centreInRange(small, edge));
+
+    p.Init(kWidth, kHeight, 5.0f, 16, 16, 4.0f);
+    ProximityIndex fresh;
+    fresh.Init(kWidth, kHeight, 5.0f, 16, 16, 4.0f);
+    Obj again(100.0f, 100.0f, 0.2f, 0.2f), same(100.0f, 100.0f, 0.2f, 0.2f);
+    ASSERT_EQ(p.AddObject(&again.o, 0), 1);
+    ASSERT_EQ(fresh.AddObject(&same.o, 0), 1);
+    for (const ProximityRect& r : {corner, edge, ProximityRect{0.0f, 0.0f, 0.0f, 0.0f}}) {
+        uint32_t a[4], b[4];
+        p.GetCentreKeyRange(r, &a[0], &a[1], &a[2], &a[3]);
+        fresh.GetCentreKeyRange(r, &b[0], &b[1], &b[2], &b[3]);
+        EXPECT_TRUE(std::equal(a, a + 4, b));
+    }
+}
+
 // A few footprints, large and small, added, moved across grid blocks and
 // taken out: a rectangle (in either order) said to hold nothing never
 // answers, and far from every footprint (or once all are gone) a rectangle
