@@ -1745,7 +1745,7 @@ int32_t SpiralSearch(const Z_Vector& centre, float radius, Z_Vector* out, float 
     // the first taking covers a few rings past the current one and each
     // later one twice as far). Negative until the blockers are taken. A
     // search past the kept takings' reach takes its bodies afresh each
-    // time, most often to end a ring or two on: its first taking covers
+    // time, most often to end a ring or two on: each of its takings covers
     // four rings past the current one.
     const float farthest = outer > inner ? outer : inner;
     float blockersReach = -1.0f;
@@ -1845,10 +1845,9 @@ int32_t SpiralSearch(const Z_Vector& centre, float radius, Z_Vector* out, float 
                 TakeSharedBlockers(radius);
                 BeginSpotTestIgnoring(centre, radius, 1, unit, other);
             } else {
-                const bool firstFar = blockersReach < 0.0f && !(farthest <= kFarthestKept);
-                blockersReach = inward     ? farthest
-                                : firstFar ? std::fmin(farthest, ring + 4.0f * ringStep)
-                                           : std::fmin(farthest, 2.0f * ring + 4.0f * ringStep);
+                blockersReach = inward                         ? farthest
+                                : !(farthest <= kFarthestKept) ? std::fmin(farthest, ring + 4.0f * ringStep)
+                                                               : std::fmin(farthest, 2.0f * ring + 4.0f * ringStep);
                 BeginSpotTestIgnoring(centre, radius, 1, unit, other);
                 taking = TakeBlockers(centre, &blockersReach, radius, farthest);
                 units = &taking->units;
