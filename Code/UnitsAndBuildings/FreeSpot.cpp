@@ -1873,7 +1873,10 @@ int32_t SpiralSearch(const Z_Vector& centre, float radius, Z_Vector* out, float 
     // The rings the blockers were taken for (outward, up to that radius; a
     // search ends near its centre far more often than at its outer ring, so
     // the first taking covers a few rings past the current one and each
-    // later one twice as far). Negative until the blockers are taken.
+    // later one twice as far). Negative until the blockers are taken. A
+    // search past the kept takings' reach takes its bodies afresh each
+    // time, most often to end a ring or two on: each of its takings covers
+    // four rings past the current one.
     const float farthest = outer > inner ? outer : inner;
     float blockersReach = -1.0f;
     SpotBlockerSet* units = nullptr;
@@ -1978,7 +1981,9 @@ int32_t SpiralSearch(const Z_Vector& centre, float radius, Z_Vector* out, float 
                 TakeSharedBlockers(radius);
                 BeginSpotTestIgnoring(centre, radius, 1, unit, other);
             } else {
-                blockersReach = inward ? farthest : std::fmin(farthest, 2.0f * ring + 4.0f * ringStep);
+                blockersReach = inward                         ? farthest
+                                : !(farthest <= kFarthestKept) ? std::fmin(farthest, ring + 4.0f * ringStep)
+                                                               : std::fmin(farthest, 2.0f * ring + 4.0f * ringStep);
                 BeginSpotTestIgnoring(centre, radius, 1, unit, other);
                 taking = TakeBlockers(centre, &blockersReach, radius, farthest);
                 units = &taking->units;
