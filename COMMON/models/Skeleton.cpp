@@ -161,6 +161,7 @@ int Skeleton::BindData(AnimationDataCache* from, AnimationData* acquired)
         if (parent != -1 && !(parent >= 0 && static_cast<uint32_t>(parent) < i))
             parentsFirst = false;
     }
+    singleRoot = n == 1 || data->bones[1].parent != -1;
     primary.clip = display.clip = -1;
     boneMatrices.assign(n, Z_Matrix());
     primaryMatrices.assign(n, Z_Matrix());
@@ -184,6 +185,7 @@ void Skeleton::Unbind()
     primaryMatrices = {};
     deferred = DeferredPose();
     parentsFirst = false;
+    singleRoot = false;
     primaryRoot.stillMotionKnown = false;
     displayRoot.stillMotionKnown = false;
     rootEvaluation = RootEvaluation();
@@ -605,12 +607,36 @@ void Skeleton::UpdateLayer(bool isPrimary, uint32_t time, bool rootsOnly)
         }
         layer.blendStart = time;
     }
+    if (isPrimary && rootsOnly && RootStaysStill()) {
+        // What the pose's evaluation and the root motion below come to for
+        // such a step: the root bone read as last time, its transform and
+        // both arrays' root matrix as they are, and the last motion again.
+        primary.rootOffset = rootEvaluation.position;
+        primary.rootRotation = rootEvaluation.rotation;
+        primaryMatrices[0] = primaryRoot.matrix;
+        boneMatrices[0] = primaryRoot.matrix;
+        primary.accumulatedOffset += primary.motionOffset;
+        SyncDisplay();
+        return;
+    }
     EvaluatePose(isPrimary, layer.playback.position, rootsOnly);
     RootMotion(layer, previousOffset, previousRotation, previousVersion);
     if (isPrimary) {
         primaryRootCurrent = true;
         SyncDisplay();
     }
+}
+
+bool Skeleton::RootStaysStill() const
+{
+    const RootEvaluation& last = rootEvaluation;
+    const SkeletonRootTransform& root = primaryRoot;
+    return primaryRootCurrent && singleRoot && !rootLocked && !(blendEnabled && primary.blendRemaining > 0.0f) &&
+           last.known && last.clip == primary.clip &&
+           (last.constant || SameBits(last.x, primary.playback.position)) && root.known &&
+           SameBits(root.rotation, last.rotation) && SameBits(root.offset, last.position) &&
+           primary.playback.wraps == 0 && root.stillMotionKnown && root.stillMotionVersion == root.version &&
+           !LayerWrapped(primary);
 }
 
 bool Skeleton::LayerWrapped(const SkeletonLayer& layer) const

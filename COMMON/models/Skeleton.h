@@ -247,6 +247,12 @@ private:
     // base to the power n, kept for the next step that asks for the same.
     const Z_Matrix& LoopPower(SkeletonRootTransform& root, const Z_Matrix& base, uint32_t n);
     bool LayerWrapped(const SkeletonLayer& layer) const;
+    // After a roots-only primary step's advance: the root bone reads as it
+    // was last evaluated, so its transform keeps its version, and the step
+    // neither wraps nor changes what the last root motion was worked out
+    // from. The pose's evaluation would then change nothing but copy the
+    // root, and the root motion would repeat the last one.
+    bool RootStaysStill() const;
     bool ClipValid(int32_t clip) const { return data && clip >= 0 && static_cast<uint32_t>(clip) < data->clipCount; }
 
     AnimationDataCache* cache = nullptr;
@@ -281,6 +287,8 @@ private:
     // Every bone's parent comes before it: the bones below the roots can be
     // worked out later, in order, from the roots alone.
     bool parentsFirst = false;
+    // Bone 0 is the only bone without a parent.
+    bool singleRoot = false;
     SkeletonLayer primary;
     SkeletonLayer display;
     // Kept beside the layers rather than in them, so that copying the
