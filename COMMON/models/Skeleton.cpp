@@ -156,12 +156,15 @@ int Skeleton::BindData(AnimationDataCache* from, AnimationData* acquired)
     }
     const uint32_t n = data->boneCount;
     parentsFirst = true;
+    uint32_t roots = 0;
     for (uint32_t i = 0; i < n; ++i) {
         const int32_t parent = data->bones[i].parent;
-        if (parent != -1 && !(parent >= 0 && static_cast<uint32_t>(parent) < i))
+        if (parent == -1)
+            ++roots;
+        else if (!(parent >= 0 && static_cast<uint32_t>(parent) < i))
             parentsFirst = false;
     }
-    singleRoot = n == 1 || data->bones[1].parent != -1;
+    singleRoot = roots == 1 && data->bones[0].parent == -1;
     primary.clip = display.clip = -1;
     boneMatrices.assign(n, Z_Matrix());
     primaryMatrices.assign(n, Z_Matrix());
