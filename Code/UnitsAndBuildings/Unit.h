@@ -1289,6 +1289,8 @@ public:
     };
     ClearBox m_ClearOfWorldObjects;
     ClearBox m_ClearOfBuildings;
+    // The same for the static objects' index, as it stood at its build count.
+    ClearBox m_ClearOfStaticObjects;
 
 private:
     // The model drawn in the owner's colour where something nearer covers it.

@@ -101,7 +101,7 @@ void Unit::InitMotion()
     m_pPathingGroup = nullptr;
     m_FormationOffset = Z_Vector(0, 0, 0);
     m_GroundCache = GroundCache();
-    m_ClearOfWorldObjects = m_ClearOfBuildings = ClearBox();
+    m_ClearOfWorldObjects = m_ClearOfBuildings = m_ClearOfStaticObjects = ClearBox();
 }
 
 void Unit::FreeSteering()
@@ -135,7 +135,7 @@ void Unit::ResetMotion()
     m_GoalMarker.m_Position = Z_Vector(0, 0, 0);
     m_GoalMarker.m_FootprintHalfExtents = Z_Vector(0, 0, 0);
     m_GroundCache = GroundCache();
-    m_ClearOfWorldObjects = m_ClearOfBuildings = ClearBox();
+    m_ClearOfWorldObjects = m_ClearOfBuildings = m_ClearOfStaticObjects = ClearBox();
 }
 
 void Unit::UpdateFootprintRadius()

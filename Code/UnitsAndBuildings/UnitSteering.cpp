@@ -185,6 +185,31 @@ bool SteerMayAnswerRect(const ProximityIndex& index, Unit::ClearBox& clear, cons
     return false;
 }
 
+// Whether the static objects' index may answer the rectangle, told by the
+// unit's clear box where the rectangle lies inside it and the index was not
+// built again since: objects are only ever taken out of a built index, so a
+// box none reached stays clear.
+bool SteerStaticMayAnswerRect(Unit::ClearBox& clear, const ProximityRect& r)
+{
+    const uint32_t builds = gStaticObjectIndex.GetBuildCount();
+    if (!(r.x0 <= r.x1 && r.y0 <= r.y1))
+        return true;
+    if (builds == clear.changes && r.x0 >= clear.x0 && r.x1 <= clear.x1 && r.y0 >= clear.y0 && r.y1 <= clear.y1)
+        return false;
+    if (gStaticObjectIndex.MayAnswerRect(r.x0, r.y0, r.x1, r.y1))
+        return true;
+    // The map is dotted with trees: where the wide box meets some, a
+    // narrower one still spares the next few turns' asks.
+    for (const float margin : {8.0f, 2.0f}) {
+        const ProximityRect wide{r.x0 - margin, r.y0 - margin, r.x1 + margin, r.y1 + margin};
+        if (!gStaticObjectIndex.MayAnswerRect(wide.x0, wide.y0, wide.x1, wide.y1)) {
+            clear = Unit::ClearBox{wide.x0, wide.y0, wide.x1, wide.y1, builds};
+            break;
+        }
+    }
+    return false;
+}
+
 // --- The nearest unit of a box ------------------------------------------------
 
 // The units' pass of a nearest-unit search in no defined order: a unique
@@ -649,7 +674,7 @@ Z_Vector SteerAvoid(Unit* m, const PathNode* node, const Z_Vector& destination)
     // The world objects and the buildings are few: most boxes hold none.
     if (SteerMayAnswerRect(gWorldObjectProximity, m->m_ClearOfWorldObjects, rect))
         gWorldObjectProximity.QueryRect(AvoidVisitWorldObject, &s, rect);
-    if (gStaticObjectIndex.IsBuilt())
+    if (gStaticObjectIndex.IsBuilt() && SteerStaticMayAnswerRect(m->m_ClearOfStaticObjects, rect))
         gStaticObjectIndex.QueryRect(AvoidVisitStaticObject, &s, cx - half, cy - half, cx + half, cy + half);
     if (s.kind == 0)
         return none;

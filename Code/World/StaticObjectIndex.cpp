@@ -7,6 +7,7 @@
 #include "z_standard/Z_Memory.h"
 
 StaticObjectIndex gStaticObjectIndex;
+uint32_t StaticObjectIndex::s_Builds = 0;
 
 namespace {
 
@@ -40,6 +41,7 @@ void StaticObjectIndex::Clear()
     m_BuildY.RemoveAll();
     m_Building = false;
     m_Built = 0;
+    m_BuildCount = 0;
     m_Capacity = m_Inserted = 0;
     m_WorldWidth = m_WorldHeight = 0.0f;
     m_LargestWidth = m_LargestHeight = 0.0f;
@@ -166,6 +168,9 @@ void StaticObjectIndex::Finish()
     m_Building = false;
     m_Built = 1;
     BuildCover();
+    if (++s_Builds == 0)
+        s_Builds = 1;
+    m_BuildCount = s_Builds;
 }
 
 void StaticObjectIndex::BuildCover()
@@ -217,6 +222,15 @@ bool StaticObjectIndex::MayCover(uint16_t x0, uint16_t x1, uint16_t y0, uint16_t
     const uint32_t c = y0 >> kCoverShift, d = (y1 >> kCoverShift) + 1;
     const uint32_t* s = m_pCoverSums;
     return s[d * side + b] - s[c * side + b] - s[d * side + a] + s[c * side + a] != 0;
+}
+
+bool StaticObjectIndex::MayAnswerRect(float x0, float y0, float x1, float y1) const
+{
+    if (!m_Built)
+        return false;
+    const uint16_t kx0 = Key(x0, m_WorldWidth), kx1 = Key(x1, m_WorldWidth);
+    const uint16_t ky0 = Key(y0, m_WorldHeight), ky1 = Key(y1, m_WorldHeight);
+    return !(kx0 <= kx1 && ky0 <= ky1) || MayCover(kx0, kx1, ky0, ky1);
 }
 
 void StaticObjectIndex::Remove(GameObject* object)

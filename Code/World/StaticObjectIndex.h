@@ -64,6 +64,13 @@ public:
     uint32_t FindNearest(Callback filter, void* user, float x, float y, float* distance = nullptr);
 
     uint16_t Key(float v, float limit) const;
+    // Whether QueryRect may answer the rectangle (x0 <= x1, y0 <= y1): false
+    // only where no object's key box reached it when the index was finished.
+    // A rectangle it says no to answers nothing until the index is built
+    // again (its build count changes), since Remove only takes answers away.
+    bool MayAnswerRect(float x0, float y0, float x1, float y1) const;
+    // Counts the builds of every index (Finish): never 0 once one is built.
+    uint32_t GetBuildCount() const { return m_BuildCount; }
 
     // --- Read access (tests, debugging) ---------------------------------------
     int32_t IsBuilt() const { return m_Built; }
@@ -123,6 +130,8 @@ private:
     static constexpr uint32_t kCoverShift = 8;
     static constexpr uint32_t kCoverSide = 65536u >> kCoverShift;
     uint32_t* m_pCoverSums = nullptr;
+    uint32_t m_BuildCount = 0;
+    static uint32_t s_Builds;
 };
 
 // The static objects' index of the running level.

@@ -435,4 +435,45 @@ TEST(StaticObjectIndexTest, SparseObjectsAnswerRectanglesNearTheirEdgesAndNothin
     EXPECT_GT(answered, 2000 / OT_TEST_WORK_DIVISOR);
 }
 
+// A rectangle the index says it cannot answer holds only rectangles that
+// answer nothing, before and after removals, until the index is built
+// again; near objects it says it may.
+TEST(StaticObjectIndexTest, RectanglesItCannotAnswerHoldOnlyEmptyOnesUntilBuiltAgain)
+{
+    std::mt19937 rng(4711);
+    const auto grid = [&](float lo, float hi) { return GridValue(rng, lo, hi); };
+    std::vector<std::array<float, 4>> rects;
+    for (uint32_t i = 0; i < 30; ++i)
+        rects.push_back({grid(0, kWidth), grid(0, kHeight), grid(0, 3), grid(0, 3)});
+    Built b;
+    b.Build(rects);
+    const uint32_t builds = b.index.GetBuildCount();
+    EXPECT_NE(builds, 0u);
+    for (const auto& r : rects)
+        EXPECT_TRUE(b.index.MayAnswerRect(r[0] - r[2], r[1] - r[3], r[0] - r[2], r[1] - r[3]));
+    int refused = 0;
+    for (int op = 0; op < 4000 / OT_TEST_WORK_DIVISOR; ++op) {
+        if (op % 400 == 399)
+            b.index.Remove(&b.objects[rng() % rects.size()]->o);
+        const float x0 = grid(-10, kWidth + 10), y0 = grid(-10, kHeight + 10);
+        const float x1 = x0 + grid(0, 12), y1 = y0 + grid(0, 12);
+        if (b.index.MayAnswerRect(x0, y0, x1, y1))
+            continue;
+        ++refused;
+        for (int k = 0; k < 8; ++k) {
+            const float a = grid(x0, x1), c = grid(y0, y1);
+            const float e = a + grid(0, x1 - a), f = c + grid(0, y1 - c);
+            ASSERT_TRUE(b.Rect(a, c, e, f).empty()) << a << "," << c << " in " << x0 << "," << y0;
+            ASSERT_FALSE(b.index.MayAnswerRect(a, c, e, f));
+        }
+    }
+    EXPECT_GT(refused, 1000 / OT_TEST_WORK_DIVISOR);
+    EXPECT_EQ(b.index.GetBuildCount(), builds);
+    Built again;
+    again.Build(rects);
+    EXPECT_NE(again.index.GetBuildCount(), builds);
+    b.index.Clear();
+    EXPECT_FALSE(b.index.MayAnswerRect(0, 0, kWidth, kHeight));
+}
+
 }  // namespace
