@@ -280,6 +280,14 @@ int32_t GridPathGenerator::CanReach(const Z_Vector& from, const Z_Vector& to)
 
 float GridPathGenerator::GetPathLength(const Z_Vector& from, const Z_Vector& to)
 {
+    // A line walkable whole is the plain path's one leg: its length is that
+    // leg's, as the path would add it, and the path and node it would take
+    // and give back are left in their pools (a path and a node must be free,
+    // else the plain path is none).
+    if (CountFreePaths() > 0 && CountFreePathNodes() > 0 && IsDirectWalkable(from, to)) {
+        const float dx = to.x - from.x, dy = to.y - from.y;
+        return 0.0f + std::sqrt(dx * dx + dy * dy);
+    }
     Path* path = Path::CreatePlain(from, to, this, 1);
     if (path == nullptr)
         return 0.0f;

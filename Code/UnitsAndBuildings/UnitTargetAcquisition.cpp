@@ -1150,12 +1150,8 @@ void ClearFiled()
 void WorkOutFiledFromIndex()
 {
     ClearFiled();
-    constexpr float kBeyond = 1.0e7f;
-    gUnitProximity.VisitCandidates(ProximityRect{-kBeyond, -kBeyond, kBeyond, kBeyond},
-                                   [](uint32_t id, uint16_t slot) {
-                                       FileFootprintKeys(UnitManager::GetUnit(id), slot);
-                                       return true;
-                                   });
+    gUnitProximity.VisitFiled(
+        [](uint32_t id, uint16_t slot) { FileFootprintKeys(UnitManager::GetUnit(id), slot); });
 }
 
 bool FiledMeets(const FiledCells& a, const FiledCells& b)

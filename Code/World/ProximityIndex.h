@@ -353,6 +353,16 @@ public:
                     if (!visit(m_pNodesX[slot].m_Owner, slot))
                         return;
     }
+    // Every footprint filed, each once, in the order of its slot:
+    // visit(id, slot). Far cheaper than the whole map's candidates, which
+    // pass every cell of the grid of centres.
+    template <typename Visit>
+    void VisitFiled(Visit visit) const
+    {
+        for (uint32_t s = 0; s < 2 * m_SlotCapacity; s += 2)
+            if (m_pNodesX[s].m_Owner != MARKER)
+                visit(static_cast<uint32_t>(m_pNodesX[s].m_Owner), static_cast<uint16_t>(s));
+    }
     // Of two footprints that both answer the rectangle, whether QueryRect
     // visits the first before the second: settles ties between answers of
     // QueryRectAnyOrder where the ordered visits would keep the first met.

@@ -217,6 +217,46 @@ TEST(PathGenerator, RouteThroughAGapCrossesPortalsAndAvoidsTheWall)
     Path::Free(path);
 }
 
+// The length of a walk is the plain path's: a direct line's one leg, with
+// the pools left as they were (the next path and node taken are the ones
+// the plain path would have given back), and none while no path or no node
+// is free.
+TEST(PathGenerator, PathLengthIsThePlainPathsAndLeavesThePoolsAsTheyWere)
+{
+    PathLevel level(kWallWithGap, 4);
+    PathGenerator& g = *level.generator;
+    const Z_Vector from = PathPoint(1, 1), near = PathPoint(5.5f, 4.25f), far = PathPoint(1, 11);
+    ASSERT_EQ(g.IsDirectWalkable(from, near), 1);
+    ASSERT_EQ(g.IsDirectWalkable(from, far), 0);
+    for (const Z_Vector& to : {near, far}) {
+        Path* plain = Path::CreatePlain(from, to, &g, 1);
+        ASSERT_NE(plain, nullptr);
+        const float expected = plain->GetLength(from);
+        const uint32_t id = plain->GetId();
+        Path::Free(plain);
+        EXPECT_EQ(g.GetPathLength(from, to), expected);
+        Path* next = Path::Allocate();
+        EXPECT_EQ(next->GetId(), id);
+        Path::Free(next);
+        EXPECT_EQ(CountFreePaths(), PATH_POOL_SIZE);
+        EXPECT_EQ(CountFreePathNodes(), PATH_NODE_POOL_SIZE);
+    }
+    EXPECT_GT(g.GetPathLength(from, far), 20.0f);
+
+    // Without a free node, or without a free path, there is no plain path.
+    Path* hog = Path::Allocate();
+    for (uint32_t i = 0; i < PATH_NODE_POOL_SIZE; ++i)
+        ASSERT_NE(hog->PushBack(PathPoint(static_cast<float>(i % 8), 1)), nullptr);
+    EXPECT_EQ(g.GetPathLength(from, near), 0.0f);
+    Path::Free(hog);
+    std::vector<Path*> taken;
+    while (Path* p = Path::Allocate())
+        taken.push_back(p);
+    EXPECT_EQ(g.GetPathLength(from, near), 0.0f);
+    for (Path* p : taken)
+        Path::Free(p);
+}
+
 TEST(PathGenerator, StartAndGoalInOneRegionNeedNoWaypoints)
 {
     PathLevel level(kWallWithGap, 4);

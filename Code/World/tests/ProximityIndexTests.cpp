@@ -1412,3 +1412,55 @@ TEST(ProximityIndexTest, ChangesAwayFromARectangleLeaveItsCandidatesAsTheyWere)
     index.Free();
     EXPECT_FALSE(index.ChangedOnlyAway(since, ProximityRect{1.0f, 1.0f, 2.0f, 2.0f}));
 }
+
+// The filed footprints are the whole map's candidates, each once with the
+// slot it is filed in, through fillings, moves (off the map too) and
+// removals that leave slots free in the middle.
+TEST(ProximityIndexTest, FiledFootprintsAreTheWholeMapsCandidates)
+{
+    constexpr uint32_t kIds = 64, kSlots = 40;
+    ProximityIndex index;
+    const auto filed = [&index] {
+        std::vector<std::pair<uint32_t, uint16_t>> seen;
+        index.VisitFiled([&](uint32_t id, uint16_t slot) { seen.emplace_back(id, slot); });
+        return seen;
+    };
+    EXPECT_TRUE(filed().empty());  // before Init
+    index.Init(kWidth, kHeight, 5.0f, kIds, kSlots);
+    std::mt19937 rng(7713);
+    std::map<uint32_t, std::unique_ptr<Obj>> objects;
+    for (int op = 0; op < 400; ++op) {
+        const uint32_t r = rng() % 10;
+        if (r < 4 && objects.size() < kSlots) {
+            uint32_t id = rng() % kIds;
+            while (objects.count(id))
+                id = (id + 1) % kIds;
+            auto obj = std::make_unique<Obj>(float(rng() % 1000), float(rng() % 700), 0.5f, 0.5f);
+            ASSERT_EQ(index.AddObject(&obj->o, id), 1);
+            objects[id] = std::move(obj);
+        } else if (r < 7 && !objects.empty()) {
+            auto it = objects.begin();
+            std::advance(it, rng() % objects.size());
+            it->second->o.m_Position.x = float(int(rng() % 1200) - 100);
+            it->second->o.m_Position.y = float(int(rng() % 900) - 100);
+            index.MoveObject(&it->second->o);
+        } else if (!objects.empty()) {
+            auto it = objects.begin();
+            std::advance(it, rng() % objects.size());
+            index.RemoveObject(&it->second->o);
+            objects.erase(it);
+        }
+        std::vector<std::pair<uint32_t, uint16_t>> expected;
+        for (const auto& [id, obj] : objects)
+            expected.emplace_back(id, static_cast<uint16_t>(obj->o.m_ProximitySlot));
+        std::sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+        ASSERT_EQ(filed(), expected) << "op " << op;
+        std::vector<std::pair<uint32_t, uint16_t>> candidates;
+        index.VisitCandidates(ProximityRect{-1.0e7f, -1.0e7f, 1.0e7f, 1.0e7f}, [&](uint32_t id, uint16_t slot) {
+            candidates.emplace_back(id, slot);
+            return true;
+        });
+        std::sort(candidates.begin(), candidates.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+        ASSERT_EQ(candidates, expected) << "op " << op;
+    }
+}
