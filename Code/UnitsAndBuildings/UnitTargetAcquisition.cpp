@@ -972,9 +972,17 @@ size_t AcquireGatherRing(const ProximityRect& box, const ProximityIndex::RectKey
         gUnitProximity.VisitRectAnyOrderPassing(
             keys,
             [passWaiting, &collect](uint16_t id) {
-                return !sHelpMemory.IsSettled(id) && !(passWaiting && sHelpMemory.IsWaiting(id)) &&
-                       collect.filing.MayBeAllied(id) &&
-                       (!collect.judge || sHelpMemory.IsWaiting(id) || AcquireMaySuit(UnitManager::GetUnit(id)));
+                if (sHelpMemory.IsSettled(id) || (passWaiting && sHelpMemory.IsWaiting(id)))
+                    return false;
+                if (collect.filing.MayBeAllied(id) &&
+                    (!collect.judge || sHelpMemory.IsWaiting(id) || AcquireMaySuit(UnitManager::GetUnit(id))))
+                    return true;
+                // Turned away, whether its footprint meets the ring or not:
+                // it stays turned away for the rest of the call, and the
+                // region built after the first ring (which looks at most of
+                // the ring's units again) passes over it unread.
+                sHelpMemory.Settle(id);
+                return false;
             },
             [&collect](uint16_t id, uint16_t slot) { return AcquireCollectCandidate(id, slot, &collect); });
     }
