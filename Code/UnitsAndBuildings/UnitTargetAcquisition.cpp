@@ -667,6 +667,8 @@ struct HelpCallMemory
 
     bool inCall = false;
     bool active = false;
+    // No unit settled in this call yet (so none waiting either).
+    bool untouched = false;
     uint32_t epoch = 0;
     uint32_t indexChanges = 0;
     uint32_t settled[UNIT_POOL_CAPACITY] = {};
@@ -682,7 +684,7 @@ struct HelpCallMemory
 
     void Begin()
     {
-        inCall = active = true;
+        inCall = active = untouched = true;
         hasRegion = false;
         if (++epoch == 0) {
             std::memset(settled, 0, sizeof(settled));
@@ -711,13 +713,17 @@ struct HelpCallMemory
     }
     void Settle(uint32_t id)
     {
-        if (active && id < UNIT_POOL_CAPACITY)
+        if (active && id < UNIT_POOL_CAPACITY) {
             settled[id] = epoch;
+            untouched = false;
+        }
     }
     void SettleWhilePoolEmpty(uint32_t id)
     {
-        if (active && id < UNIT_POOL_CAPACITY)
+        if (active && id < UNIT_POOL_CAPACITY) {
             settledWhilePoolEmpty[id] = epoch;
+            untouched = false;
+        }
     }
     uint32_t CellOf(uint32_t key, uint32_t key0) const
     {
@@ -967,7 +973,21 @@ size_t AcquireGatherRing(const ProximityRect& box, const ProximityIndex::RectKey
     // its footprint is tested. A unit waiting for a node is left to its turn.
     const bool fromRegion = sHelpMemory.Gather(box, keys, passWaiting, &sRingCandidates);
     *judged = !fromRegion && sHelpMemory.active;
-    if (!fromRegion) {
+    if (!fromRegion && *judged && sHelpMemory.untouched) {
+        // The call's first ring: no unit is settled or waiting yet, and the
+        // ones this gathering settles it has met already (a unit is filed
+        // once), so neither is asked.
+        RingCollect collect{RegionFiling(call), passWaiting, true};
+        gUnitProximity.VisitRectAnyOrderPassing(
+            keys,
+            [&collect](uint16_t id) {
+                if (collect.filing.MayBeAllied(id) && AcquireMaySuit(UnitManager::GetUnit(id)))
+                    return true;
+                sHelpMemory.Settle(id);
+                return false;
+            },
+            [&collect](uint16_t id, uint16_t slot) { return AcquireCollectCandidate(id, slot, &collect); });
+    } else if (!fromRegion) {
         RingCollect collect{RegionFiling(call), passWaiting, *judged};
         gUnitProximity.VisitRectAnyOrderPassing(
             keys,
