@@ -718,22 +718,27 @@ struct SpotBlockerSet
 
     // Whether a body of the set surely stands in the spot of the radius
     // that lies within kNearSpotSlack of (x, y) (see EntrySurelyBlocks);
-    // false also when that takes the exact place.
+    // false also when that takes the exact place. kOneSide: the spots come
+    // one after the other along one side of a ring, so the body that
+    // blocked the last spot is the likeliest and comes first; else they
+    // come from either side of the ring by turns and the body that blocked
+    // the spot before the last, on this spot's side, comes first.
+    template <bool kOneSide = false>
     [[gnu::always_inline]] bool SurelyBlocks(double x, double y, float radius)
     {
         if (count == 0)
             return false;
         if (radius != sureRadius)
             ForgetSure(radius);
-        // The body that blocked the spot before the last lies on this
-        // spot's side of a ring search: it comes first.
-        for (uint32_t i = 2; i-- > 0;)
+        for (uint32_t k = 0; k < 2; ++k) {
+            const uint32_t i = kOneSide ? k : 1 - k;
             if (lastHits[i] != kNoBlocker && EntrySurelyBlocks(lastHits[i], x, y)) {
                 const uint16_t hit = lastHits[i];
                 lastHits[i] = lastHits[0];
                 lastHits[0] = hit;
                 return true;
             }
+        }
         return CellsSurelyBlock(x, y, radius);
     }
 
@@ -2242,7 +2247,7 @@ int32_t HasRoomInRings(const Z_Vector& centre, float radius, float inner, float 
     // Whether a body surely stands in the spot of the near place (x, y):
     // the bodies that settled the last spots of this side are asked first.
     const auto settled = [units, markers, radius](double x, double y) {
-        return units->SurelyBlocks(x, y, radius) || markers->SurelyBlocks(x, y, radius);
+        return units->SurelyBlocks<true>(x, y, radius) || markers->SurelyBlocks<true>(x, y, radius);
     };
     for (float ring = inner; ring <= outer; ring += ringStep) {
         const int32_t left = RingCount(ring, ringStep);
