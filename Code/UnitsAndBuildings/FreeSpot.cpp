@@ -810,25 +810,34 @@ struct SpotBlockerSet
 
 // Whether every footprint a taking met (see SpotBlockerSet::Take) still
 // reads as it did: its unit's (or its goal marker's) place and body to the
-// bit, and for a unit within reach whether its body stands.
-bool MetStillHolds(const MetFootprint* met, uint32_t count, bool unitBodies)
+// bit, and for a unit within reach whether its body stands. Most takings
+// asked still hold, so the differences are gathered over a run of
+// footprints and looked at once per run.
+template <bool kUnitBodies>
+bool MetStillHolds(const MetFootprint* met, uint32_t count)
 {
     const Unit* const pool = UnitManager::GetUnit(0);
     if (pool == nullptr)
         return false;
-    for (uint32_t i = 0; i < count; ++i) {
-        const MetFootprint& f = met[i];
-        const Unit* unit = pool + f.id;
-        const Z_Vector& at = unitBodies ? unit->m_Position : unit->m_GoalMarker.m_Position;
-        // x and y to the bit, as one word each side.
-        uint64_t now, then;
-        static_assert(offsetof(Z_Vector, x) == 0 && offsetof(Z_Vector, y) == sizeof(float));
-        static_assert(offsetof(MetFootprint, x) == 0 && offsetof(MetFootprint, y) == sizeof(float));
-        std::memcpy(&now, &at, sizeof(now));
-        std::memcpy(&then, &f, sizeof(then));
-        if (now != then || std::bit_cast<uint32_t>(SpotBodyRadius(unit)) != std::bit_cast<uint32_t>(f.body))
-            return false;
-        if (unitBodies && f.within && BodyStands(unit, 1) != (f.stands != 0))
+    constexpr uint32_t kRun = 16;
+    for (uint32_t from = 0; from < count; from += kRun) {
+        const uint32_t end = count - from > kRun ? from + kRun : count;
+        uint64_t differ = 0;
+        for (uint32_t i = from; i < end; ++i) {
+            const MetFootprint& f = met[i];
+            const Unit* unit = pool + f.id;
+            const Z_Vector& at = kUnitBodies ? unit->m_Position : unit->m_GoalMarker.m_Position;
+            // x and y to the bit, as one word each side.
+            uint64_t now, then;
+            static_assert(offsetof(Z_Vector, x) == 0 && offsetof(Z_Vector, y) == sizeof(float));
+            static_assert(offsetof(MetFootprint, x) == 0 && offsetof(MetFootprint, y) == sizeof(float));
+            std::memcpy(&now, &at, sizeof(now));
+            std::memcpy(&then, &f, sizeof(then));
+            differ |= (now ^ then) | (std::bit_cast<uint32_t>(SpotBodyRadius(unit)) ^ std::bit_cast<uint32_t>(f.body));
+            if (kUnitBodies && f.within)
+                differ |= static_cast<uint64_t>(BodyStands(unit, 1) != (f.stands != 0));
+        }
+        if (differ != 0)
             return false;
     }
     return true;
@@ -1386,8 +1395,8 @@ CentredTaking* TakeBlockers(const Z_Vector& centre, float* reach, float radius, 
         return gUnitProximity.ChangedOnlyAway(t.unitChanges, region) &&
                gGoalMarkerProximity.ChangedOnlyAway(t.markerChanges, region);
     };
-    if (taking != nullptr && stillHolds(*taking) && MetStillHolds(taking->unitMet, taking->unitsMet, true) &&
-        MetStillHolds(taking->markerMet, taking->markersMet, false)) {
+    if (taking != nullptr && stillHolds(*taking) && MetStillHolds<true>(taking->unitMet, taking->unitsMet) &&
+        MetStillHolds<false>(taking->markerMet, taking->markersMet)) {
         taking->unitChanges = unitChanges;
         taking->markerChanges = markerChanges;
         *reach = std::bit_cast<float>(taking->reach);
