@@ -720,9 +720,10 @@ struct SpotBlockerSet
     // that lies within kNearSpotSlack of (x, y) (see EntrySurelyBlocks);
     // false also when that takes the exact place. kOneSide: the spots come
     // one after the other along one side of a ring, so the body that
-    // blocked the last spot is the likeliest and comes first; else they
-    // come from either side of the ring by turns and the body that blocked
-    // the spot before the last, on this spot's side, comes first.
+    // blocked the last spot is asked before the cells, and not the one
+    // before it, which lies behind; else they come from either side of the
+    // ring by turns and the body that blocked the spot before the last, on
+    // this spot's side, comes first, then the last.
     template <bool kOneSide = false>
     [[gnu::always_inline]] bool SurelyBlocks(double x, double y, float radius)
     {
@@ -730,7 +731,7 @@ struct SpotBlockerSet
             return false;
         if (radius != sureRadius)
             ForgetSure(radius);
-        for (uint32_t k = 0; k < 2; ++k) {
+        for (uint32_t k = 0; k < (kOneSide ? 1u : 2u); ++k) {
             const uint32_t i = kOneSide ? k : 1 - k;
             if (lastHits[i] != kNoBlocker && EntrySurelyBlocks(lastHits[i], x, y)) {
                 const uint16_t hit = lastHits[i];
