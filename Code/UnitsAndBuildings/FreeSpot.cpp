@@ -438,6 +438,9 @@ struct SpotBlockerSet
     // another radius moves on.
     float sureRadius = 0.0f;
     double sureQuantum = 0.0, sureHalf = -1.0;
+    // How far round a spot of sureRadius the cells hold bodies that reach
+    // it (see CellsSurelyBlock).
+    float sureCellReach = 0.0f;
     uint32_t sureStamp = 1;
     uint32_t sureOf[UNIT_POOL_CAPACITY] = {};
     SureShape sure[UNIT_POOL_CAPACITY];
@@ -624,6 +627,7 @@ struct SpotBlockerSet
         sureRadius = radius;
         sureQuantum = index != nullptr ? index->GetQuantum() : 0.0;
         sureHalf = SureHalfRange(radius, sureQuantum);
+        sureCellReach = WithMargin(ReachFor(radius));
         if (++sureStamp == 0) {
             for (uint32_t& stamp : sureOf)
                 stamp = 0;
@@ -740,12 +744,13 @@ struct SpotBlockerSet
                 return true;
             }
         }
-        return CellsSurelyBlock(x, y, radius);
+        return CellsSurelyBlock(x, y);
     }
 
     // SurelyBlocks once the last hits have not: the bodies of the grid
-    // cells within reach of the spot.
-    [[gnu::noinline]] bool CellsSurelyBlock(double x, double y, float radius)
+    // cells within reach of the spot (of sureRadius, which SurelyBlocks
+    // has set).
+    [[gnu::noinline]] bool CellsSurelyBlock(double x, double y)
     {
         const float fx = static_cast<float>(x), fy = static_cast<float>(y);
         // The spot's own cell first: a body that surely stands in a spot
@@ -756,7 +761,7 @@ struct SpotBlockerSet
             return true;
         // Then the cells within reach, a row's cells as one stretch (the
         // own row's on either side of the own cell).
-        const float reach = WithMargin(ReachFor(radius));
+        const float reach = sureCellReach;
         const uint32_t cx0 = Column(fx - reach), cx1 = Column(fx + reach);
         const uint32_t cy0 = Row(fy - reach), cy1 = Row(fy + reach);
         for (uint32_t cy = cy0; cy <= cy1; ++cy) {
