@@ -2264,6 +2264,9 @@ int32_t HasRoomInRings(const Z_Vector& centre, float radius, float inner, float 
     const auto settled = [units, markers, radius](double x, double y) {
         return units->SurelyBlocks<true>(x, y, radius) || markers->SurelyBlocks<true>(x, y, radius);
     };
+    // The first spot of a ring lies one ring out from the first spot of the
+    // ring before: the body that blocked that one is asked first.
+    uint16_t startUnit = kNoBlocker, startMarker = kNoBlocker;
     for (float ring = inner; ring <= outer; ring += ringStep) {
         const int32_t left = RingCount(ring, ringStep);
         const float step = left != 0 ? TWO_PI / static_cast<float>(left) : 0.0f;
@@ -2277,14 +2280,17 @@ int32_t HasRoomInRings(const Z_Vector& centre, float radius, float inner, float 
                    (unit == nullptr || IsRegionNear(spot, centre));
         };
         double x = 0.0, y = 0.0;
-        units->lastHits[0] = units->lastHits[1] = kNoBlocker;
-        markers->lastHits[0] = markers->lastHits[1] = kNoBlocker;
+        units->lastHits[0] = startUnit;
+        markers->lastHits[0] = startMarker;
+        units->lastHits[1] = markers->lastHits[1] = kNoBlocker;
         if (!(NearSpot(a0, sines.sine0, sines.cosine0, sines.startKnown, bounded, ring, centre, &x, &y) &&
               settled(x, y)) &&
             room(a0))
             return 1;
         const uint16_t firstUnits[2] = {units->lastHits[0], units->lastHits[1]};
         const uint16_t firstMarkers[2] = {markers->lastHits[0], markers->lastHits[1]};
+        startUnit = firstUnits[0];
+        startMarker = firstMarkers[0];
         // Then each side, a0 + step, a0 + 2 step, ... and a0 - step, ...:
         // the spiral tests the spots of a ring by turns from either side.
         const bool known = sines.startKnown && sines.stepKnown;
