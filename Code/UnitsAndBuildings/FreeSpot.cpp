@@ -722,12 +722,12 @@ struct SpotBlockerSet
 
     // Whether a body of the set surely stands in the spot of the radius
     // that lies within kNearSpotSlack of (x, y) (see EntrySurelyBlocks);
-    // false also when that takes the exact place. kOneSide: the spots come
-    // one after the other along one side of a ring, so the body that
-    // blocked the last spot is asked before the cells, and not the one
-    // before it, which lies behind; else they come from either side of the
-    // ring by turns and the body that blocked the spot before the last, on
-    // this spot's side, comes first, then the last.
+    // false also when that takes the exact place. One last hit is asked
+    // before the cells. kOneSide: the spots come one after the other along
+    // one side of a ring, and the body that blocked the last spot is asked.
+    // Else they come from either side of the ring by turns, and the body
+    // that blocked the spot before the last, on this spot's side, is asked
+    // (the last one lies on the other side).
     template <bool kOneSide = false>
     [[gnu::always_inline]] bool SurelyBlocks(double x, double y, float radius)
     {
@@ -735,14 +735,12 @@ struct SpotBlockerSet
             return false;
         if (radius != sureRadius)
             ForgetSure(radius);
-        for (uint32_t k = 0; k < (kOneSide ? 1u : 2u); ++k) {
-            const uint32_t i = kOneSide ? k : 1 - k;
-            if (lastHits[i] != kNoBlocker && EntrySurelyBlocks(lastHits[i], x, y)) {
-                const uint16_t hit = lastHits[i];
-                lastHits[i] = lastHits[0];
-                lastHits[0] = hit;
-                return true;
-            }
+        constexpr uint32_t i = kOneSide ? 0 : 1;
+        if (lastHits[i] != kNoBlocker && EntrySurelyBlocks(lastHits[i], x, y)) {
+            const uint16_t hit = lastHits[i];
+            lastHits[i] = lastHits[0];
+            lastHits[0] = hit;
+            return true;
         }
         return CellsSurelyBlock(x, y);
     }
