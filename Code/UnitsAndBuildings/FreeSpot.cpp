@@ -438,6 +438,9 @@ struct SpotBlockerSet
     // another radius moves on.
     float sureRadius = 0.0f;
     double sureQuantum = 0.0, sureHalf = -1.0;
+    // How far round a spot of sureRadius the cells hold bodies that reach
+    // it (see CellsSurelyBlock).
+    float sureCellReach = 0.0f;
     uint32_t sureStamp = 1;
     uint32_t sureOf[UNIT_POOL_CAPACITY] = {};
     SureShape sure[UNIT_POOL_CAPACITY];
@@ -624,6 +627,7 @@ struct SpotBlockerSet
         sureRadius = radius;
         sureQuantum = index != nullptr ? index->GetQuantum() : 0.0;
         sureHalf = SureHalfRange(radius, sureQuantum);
+        sureCellReach = WithMargin(ReachFor(radius));
         if (++sureStamp == 0) {
             for (uint32_t& stamp : sureOf)
                 stamp = 0;
@@ -718,28 +722,33 @@ struct SpotBlockerSet
 
     // Whether a body of the set surely stands in the spot of the radius
     // that lies within kNearSpotSlack of (x, y) (see EntrySurelyBlocks);
-    // false also when that takes the exact place.
+    // false also when that takes the exact place. One last hit is asked
+    // before the cells. kOneSide: the spots come one after the other along
+    // one side of a ring, and the body that blocked the last spot is asked.
+    // Else they come from either side of the ring by turns, and the body
+    // that blocked the spot before the last, on this spot's side, is asked
+    // (the last one lies on the other side).
+    template <bool kOneSide = false>
     [[gnu::always_inline]] bool SurelyBlocks(double x, double y, float radius)
     {
         if (count == 0)
             return false;
         if (radius != sureRadius)
             ForgetSure(radius);
-        // The body that blocked the spot before the last lies on this
-        // spot's side of a ring search: it comes first.
-        for (uint32_t i = 2; i-- > 0;)
-            if (lastHits[i] != kNoBlocker && EntrySurelyBlocks(lastHits[i], x, y)) {
-                const uint16_t hit = lastHits[i];
-                lastHits[i] = lastHits[0];
-                lastHits[0] = hit;
-                return true;
-            }
-        return CellsSurelyBlock(x, y, radius);
+        constexpr uint32_t i = kOneSide ? 0 : 1;
+        if (lastHits[i] != kNoBlocker && EntrySurelyBlocks(lastHits[i], x, y)) {
+            const uint16_t hit = lastHits[i];
+            lastHits[i] = lastHits[0];
+            lastHits[0] = hit;
+            return true;
+        }
+        return CellsSurelyBlock(x, y);
     }
 
     // SurelyBlocks once the last hits have not: the bodies of the grid
-    // cells within reach of the spot.
-    [[gnu::noinline]] bool CellsSurelyBlock(double x, double y, float radius)
+    // cells within reach of the spot (of sureRadius, which SurelyBlocks
+    // has set).
+    [[gnu::noinline]] bool CellsSurelyBlock(double x, double y)
     {
         const float fx = static_cast<float>(x), fy = static_cast<float>(y);
         // The spot's own cell first: a body that surely stands in a spot
@@ -750,7 +759,7 @@ struct SpotBlockerSet
             return true;
         // Then the cells within reach, a row's cells as one stretch (the
         // own row's on either side of the own cell).
-        const float reach = WithMargin(ReachFor(radius));
+        const float reach = sureCellReach;
         const uint32_t cx0 = Column(fx - reach), cx1 = Column(fx + reach);
         const uint32_t cy0 = Row(fy - reach), cy1 = Row(fy + reach);
         for (uint32_t cy = cy0; cy <= cy1; ++cy) {
@@ -805,25 +814,34 @@ struct SpotBlockerSet
 
 // Whether every footprint a taking met (see SpotBlockerSet::Take) still
 // reads as it did: its unit's (or its goal marker's) place and body to the
-// bit, and for a unit within reach whether its body stands.
-bool MetStillHolds(const MetFootprint* met, uint32_t count, bool unitBodies)
+// bit, and for a unit within reach whether its body stands. Most takings
+// asked still hold, so the differences are gathered over a run of
+// footprints and looked at once per run.
+template <bool kUnitBodies>
+bool MetStillHolds(const MetFootprint* met, uint32_t count)
 {
     const Unit* const pool = UnitManager::GetUnit(0);
     if (pool == nullptr)
         return false;
-    for (uint32_t i = 0; i < count; ++i) {
-        const MetFootprint& f = met[i];
-        const Unit* unit = pool + f.id;
-        const Z_Vector& at = unitBodies ? unit->m_Position : unit->m_GoalMarker.m_Position;
-        // x and y to the bit, as one word each side.
-        uint64_t now, then;
-        static_assert(offsetof(Z_Vector, x) == 0 && offsetof(Z_Vector, y) == sizeof(float));
-        static_assert(offsetof(MetFootprint, x) == 0 && offsetof(MetFootprint, y) == sizeof(float));
-        std::memcpy(&now, &at, sizeof(now));
-        std::memcpy(&then, &f, sizeof(then));
-        if (now != then || std::bit_cast<uint32_t>(SpotBodyRadius(unit)) != std::bit_cast<uint32_t>(f.body))
-            return false;
-        if (unitBodies && f.within && BodyStands(unit, 1) != (f.stands != 0))
+    constexpr uint32_t kRun = 16;
+    for (uint32_t from = 0; from < count; from += kRun) {
+        const uint32_t end = count - from > kRun ? from + kRun : count;
+        uint64_t differ = 0;
+        for (uint32_t i = from; i < end; ++i) {
+            const MetFootprint& f = met[i];
+            const Unit* unit = pool + f.id;
+            const Z_Vector& at = kUnitBodies ? unit->m_Position : unit->m_GoalMarker.m_Position;
+            // x and y to the bit, as one word each side.
+            uint64_t now, then;
+            static_assert(offsetof(Z_Vector, x) == 0 && offsetof(Z_Vector, y) == sizeof(float));
+            static_assert(offsetof(MetFootprint, x) == 0 && offsetof(MetFootprint, y) == sizeof(float));
+            std::memcpy(&now, &at, sizeof(now));
+            std::memcpy(&then, &f, sizeof(then));
+            differ |= (now ^ then) | (std::bit_cast<uint32_t>(SpotBodyRadius(unit)) ^ std::bit_cast<uint32_t>(f.body));
+            if (kUnitBodies && f.within)
+                differ |= static_cast<uint64_t>(BodyStands(unit, 1) != (f.stands != 0));
+        }
+        if (differ != 0)
             return false;
     }
     return true;
@@ -1381,8 +1399,8 @@ CentredTaking* TakeBlockers(const Z_Vector& centre, float* reach, float radius, 
         return gUnitProximity.ChangedOnlyAway(t.unitChanges, region) &&
                gGoalMarkerProximity.ChangedOnlyAway(t.markerChanges, region);
     };
-    if (taking != nullptr && stillHolds(*taking) && MetStillHolds(taking->unitMet, taking->unitsMet, true) &&
-        MetStillHolds(taking->markerMet, taking->markersMet, false)) {
+    if (taking != nullptr && stillHolds(*taking) && MetStillHolds<true>(taking->unitMet, taking->unitsMet) &&
+        MetStillHolds<false>(taking->markerMet, taking->markersMet)) {
         taking->unitChanges = unitChanges;
         taking->markerChanges = markerChanges;
         *reach = std::bit_cast<float>(taking->reach);
@@ -2242,8 +2260,11 @@ int32_t HasRoomInRings(const Z_Vector& centre, float radius, float inner, float 
     // Whether a body surely stands in the spot of the near place (x, y):
     // the bodies that settled the last spots of this side are asked first.
     const auto settled = [units, markers, radius](double x, double y) {
-        return units->SurelyBlocks(x, y, radius) || markers->SurelyBlocks(x, y, radius);
+        return units->SurelyBlocks<true>(x, y, radius) || markers->SurelyBlocks<true>(x, y, radius);
     };
+    // The first spot of a ring lies one ring out from the first spot of the
+    // ring before: the body that blocked that one is asked first.
+    uint16_t startUnit = kNoBlocker, startMarker = kNoBlocker;
     for (float ring = inner; ring <= outer; ring += ringStep) {
         const int32_t left = RingCount(ring, ringStep);
         const float step = left != 0 ? TWO_PI / static_cast<float>(left) : 0.0f;
@@ -2257,14 +2278,17 @@ int32_t HasRoomInRings(const Z_Vector& centre, float radius, float inner, float 
                    (unit == nullptr || IsRegionNear(spot, centre));
         };
         double x = 0.0, y = 0.0;
-        units->lastHits[0] = units->lastHits[1] = kNoBlocker;
-        markers->lastHits[0] = markers->lastHits[1] = kNoBlocker;
+        units->lastHits[0] = startUnit;
+        markers->lastHits[0] = startMarker;
+        units->lastHits[1] = markers->lastHits[1] = kNoBlocker;
         if (!(NearSpot(a0, sines.sine0, sines.cosine0, sines.startKnown, bounded, ring, centre, &x, &y) &&
               settled(x, y)) &&
             room(a0))
             return 1;
         const uint16_t firstUnits[2] = {units->lastHits[0], units->lastHits[1]};
         const uint16_t firstMarkers[2] = {markers->lastHits[0], markers->lastHits[1]};
+        startUnit = firstUnits[0];
+        startMarker = firstMarkers[0];
         // Then each side, a0 + step, a0 + 2 step, ... and a0 - step, ...:
         // the spiral tests the spots of a ring by turns from either side.
         const bool known = sines.startKnown && sines.stepKnown;
