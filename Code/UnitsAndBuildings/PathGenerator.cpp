@@ -190,39 +190,74 @@ void GridPathGenerator::ComputeClearance()
         }
 }
 
-int32_t GridPathGenerator::IsLineInClearance(float x0, float y0, float x1, float y1) const
+int32_t GridPathGenerator::IsLineInClearance(float x0f, float y0f, float x1f, float y1f) const
 {
-    if (m_Clearance.empty() || !std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1))
+    // Every cell the line walk visits comes within a hair of the segment:
+    // the walk follows the segment from its start along the float
+    // difference of its ends (off the true end by half a unit in the last
+    // place of that difference, under 1/4096 on a map under 8192 units),
+    // visits each cell the followed line passes through or touches at a
+    // corner (its double sums drift by far less), and stops by the end of
+    // the line at the latest. Every cell that comes within kSlack of the
+    // segment being passable, the walk answers 1.
+    constexpr double kSlack = 1.0 / 64.0;
+    constexpr double kLimit = 8192.0;
+    if (m_Clearance.empty())
         return 0;
-    auto clearanceAt = [&](double x, double y) -> uint32_t {
-        const double c = std::floor(x / kCellSize), r = std::floor(y / kCellSize);
-        if (c < 0.0 || r < 0.0 || c >= static_cast<double>(m_Columns) || r >= static_cast<double>(m_Rows))
-            return 0;
-        return m_Clearance[static_cast<size_t>(r) * m_Columns + static_cast<size_t>(c)];
-    };
-    // The line walk visits the cells the segment crosses, give or take one
-    // where it runs along a cell border, and may run a few cells past the
-    // end when rounding misses the end cell: everything within six cells of
-    // the end must be clear.
-    if (clearanceAt(x1, y1) < 7)
+    const double x0 = x0f, y0 = y0f, x1 = x1f, y1 = y1f;
+    if (!(x0 >= kSlack && x0 < kLimit && y0 >= kSlack && y0 < kLimit && x1 >= kSlack && x1 < kLimit &&
+          y1 >= kSlack && y1 < kLimit))
         return 0;
-    const double dx = static_cast<double>(x1) - x0, dy = static_cast<double>(y1) - y0;
-    const double span = std::max(std::fabs(dx), std::fabs(dy));
-    if (span > kCellSize * 2.0 * static_cast<double>(m_Columns + m_Rows))
-        return 0;
-    // From each point with clearance k the next k - 4 cells of the segment
-    // are known clear (one cell for the walk's own leeway, one for a point
-    // on a border, and the cell itself).
-    double t = 0.0;
-    for (;;) {
-        const uint32_t k = clearanceAt(x0 + dx * t, y0 + dy * t);
-        if (k < 5)
-            return 0;
-        const double advance = static_cast<double>(k - 4) * kCellSize;
-        if (span <= advance || t + advance / span >= 1.0)
-            return 1;
-        t += advance / span;
+    // Columns along the axis of the larger span (a), rows across it (b): a
+    // row range moves by at most one row per column.
+    const bool xMajor = std::fabs(x1 - x0) >= std::fabs(y1 - y0);
+    double a0 = xMajor ? x0 : y0, b0 = xMajor ? y0 : x0, a1 = xMajor ? x1 : y1, b1 = xMajor ? y1 : x1;
+    if (a1 < a0) {
+        std::swap(a0, a1);
+        std::swap(b0, b1);
     }
+    const double slope = a1 > a0 ? (b1 - b0) / (a1 - a0) : 0.0;
+    const int32_t columns = static_cast<int32_t>(xMajor ? m_Columns : m_Rows);
+    const int32_t rows = static_cast<int32_t>(xMajor ? m_Rows : m_Columns);
+    const size_t columnStride = xMajor ? 1 : m_Columns, rowStride = xMajor ? m_Columns : 1;
+    const uint8_t* clearance = m_Clearance.data();
+    constexpr double kPerCell = 1.0 / kCellSize;
+    // Coordinates are positive from here on: a truncation is a floor.
+    int32_t c = static_cast<int32_t>((a0 - kSlack) * kPerCell);
+    const int32_t last = static_cast<int32_t>((a1 + kSlack) * kPerCell);
+    if (last >= columns)
+        return 0;
+    while (c <= last) {
+        // The segment's points within kSlack of column c along a, and the
+        // rows within kSlack of them.
+        const double s0 = std::max(a0, c * static_cast<double>(kCellSize) - kSlack);
+        const double s1 = std::min(a1, (c + 1) * static_cast<double>(kCellSize) + kSlack);
+        double lo = b0 + (s0 - a0) * slope, hi = b0 + (s1 - a0) * slope;
+        if (lo > hi)
+            std::swap(lo, hi);
+        lo -= kSlack;
+        hi += kSlack;
+        if (!(lo >= 0.0))
+            return 0;
+        const int32_t rowLo = static_cast<int32_t>(lo * kPerCell), rowHi = static_cast<int32_t>(hi * kPerCell);
+        if (rowHi >= rows)
+            return 0;
+        // Every cell within k - 1 of a cell of clearance k is passable. The
+        // rows of column c + j lie within j of column c's, so with a middle
+        // row's clearance k the columns c to c + k - 1 - reach are passable.
+        const int32_t middle = (rowLo + rowHi) / 2;
+        const int32_t reach = std::max(middle - rowLo, rowHi - middle);
+        const int32_t k = clearance[static_cast<size_t>(c) * columnStride + static_cast<size_t>(middle) * rowStride];
+        if (k > reach) {
+            c += k - reach;
+            continue;
+        }
+        for (int32_t r = rowLo; r <= rowHi; ++r)
+            if (clearance[static_cast<size_t>(c) * columnStride + static_cast<size_t>(r) * rowStride] == 0)
+                return 0;
+        ++c;
+    }
+    return 1;
 }
 
 int32_t GridPathGenerator::IsDirectWalkable(const Z_Vector& from, const Z_Vector& to)

@@ -101,9 +101,10 @@ private:
 
     void Setup();
     void ComputeClearance();
-    // 1 when every cell that a line walk from (x0, y0) to (x1, y1) can visit
-    // is known to be passable from the clearance of the cells along it; 0
-    // when that takes walking the line.
+    // 1 when every cell that comes within a sixty-fourth of a unit of the
+    // segment from (x0, y0) to (x1, y1), and so every cell a line walk
+    // between them visits, is passable, told from the clearance of a few
+    // cells along it; 0 when that takes walking the line.
     int32_t IsLineInClearance(float x0, float y0, float x1, float y1) const;
     uint32_t RegionIndex(const PathingRegion* region) const;
 };

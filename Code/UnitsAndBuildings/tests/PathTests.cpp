@@ -431,8 +431,8 @@ TEST(PathGenerator, SeededRequestsStayOnPassableGroundAndRepeatExactly)
 // The straight-line test answers from each cell's distance to the nearest
 // blocked cell where it can; its answers must be those of walking every cell
 // the line crosses (after the shared-region shortcut), on open, dense and
-// ringed and sparsely blocked ground, near the edges and from points off
-// the grid.
+// ringed and sparsely blocked ground, near the edges, from points off the
+// grid and along or a hair beside cell borders.
 TEST(PathGenerator, StraightLinesAnswerAsAWalkOverTheirCells)
 {
     for (int kind = 0; kind < 4; ++kind) {
@@ -453,8 +453,18 @@ TEST(PathGenerator, StraightLinesAnswerAsAWalkOverTheirCells)
         const int count = 40000 / OT_TEST_WORK_DIVISOR;
         for (int i = 0; i < count; ++i) {
             const float world = 2.0f * static_cast<float>(side);
-            // Every fifth line runs between cell corners.
-            auto onGrid = [&](float v) { return i % 5 == 0 ? 2.0f * std::floor(v / 2.0f) : v; };
+            // Every fifth line runs between cell corners, and every fifth
+            // between points on or a hair off cell borders (lines grazing
+            // blocked cells and ends on the edge of one).
+            auto onGrid = [&](float v) {
+                if (i % 5 == 0)
+                    return 2.0f * std::floor(v / 2.0f);
+                if (i % 5 == 1) {
+                    static constexpr float kHairs[] = {0.0f, 1e-5f, -1e-5f, 2e-3f, -2e-3f, 0.015f, -0.015f};
+                    return 2.0f * std::floor(v / 2.0f) + kHairs[random.NextMod(7)];
+                }
+                return v;
+            };
             const Z_Vector from =
                 PathPoint(onGrid(random.NextFloat(-4.0f, world + 4.0f)), onGrid(random.NextFloat(-4.0f, world + 4.0f)));
             // Short, middling and map-long lines.
