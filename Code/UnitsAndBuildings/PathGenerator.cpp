@@ -227,16 +227,14 @@ int32_t GridPathGenerator::IsLineInClearance(float x0f, float y0f, float x1f, fl
     const int32_t last = static_cast<int32_t>((a1 + kSlack) * kPerCell);
     if (last >= columns)
         return 0;
+    const double cell = kCellSize;
     while (c <= last) {
         // The segment's points within kSlack of column c along a, and the
         // rows within kSlack of them.
-        const double s0 = std::max(a0, c * static_cast<double>(kCellSize) - kSlack);
-        const double s1 = std::min(a1, (c + 1) * static_cast<double>(kCellSize) + kSlack);
-        double lo = b0 + (s0 - a0) * slope, hi = b0 + (s1 - a0) * slope;
-        if (lo > hi)
-            std::swap(lo, hi);
-        lo -= kSlack;
-        hi += kSlack;
+        const double left = c * cell;
+        const double s0 = std::max(a0, left - kSlack), s1 = std::min(a1, left + (cell + kSlack));
+        const double bs0 = b0 + (s0 - a0) * slope, bs1 = b0 + (s1 - a0) * slope;
+        const double lo = std::min(bs0, bs1) - kSlack, hi = std::max(bs0, bs1) + kSlack;
         if (!(lo >= 0.0))
             return 0;
         const int32_t rowLo = static_cast<int32_t>(lo * kPerCell), rowHi = static_cast<int32_t>(hi * kPerCell);
@@ -245,15 +243,16 @@ int32_t GridPathGenerator::IsLineInClearance(float x0f, float y0f, float x1f, fl
         // Every cell within k - 1 of a cell of clearance k is passable. The
         // rows of column c + j lie within j of column c's, so with a middle
         // row's clearance k the columns c to c + k - 1 - reach are passable.
-        const int32_t middle = (rowLo + rowHi) / 2;
-        const int32_t reach = std::max(middle - rowLo, rowHi - middle);
-        const int32_t k = clearance[static_cast<size_t>(c) * columnStride + static_cast<size_t>(middle) * rowStride];
+        const int32_t span = rowHi - rowLo;
+        const int32_t middle = rowLo + span / 2, reach = span - span / 2;
+        const uint8_t* column = clearance + static_cast<size_t>(c) * columnStride;
+        const int32_t k = column[static_cast<size_t>(middle) * rowStride];
         if (k > reach) {
             c += k - reach;
             continue;
         }
         for (int32_t r = rowLo; r <= rowHi; ++r)
-            if (clearance[static_cast<size_t>(c) * columnStride + static_cast<size_t>(r) * rowStride] == 0)
+            if (column[static_cast<size_t>(r) * rowStride] == 0)
                 return 0;
         ++c;
     }
@@ -262,15 +261,15 @@ int32_t GridPathGenerator::IsLineInClearance(float x0f, float y0f, float x1f, fl
 
 int32_t GridPathGenerator::IsDirectWalkable(const Z_Vector& from, const Z_Vector& to)
 {
-    // Either shortcut answers 1 alone; the shared region, which answers
-    // most lines a unit walks, is asked first.
+    // Either shortcut answers 1 alone; the clearance, which answers most
+    // lines a unit walks, is asked first.
+    if (IsLineInClearance(from.x, from.y, to.x, to.y))
+        return 1;
     if (m_Map != nullptr) {
         const uint16_t region = m_Map->GetRegionAt(from.x, from.y);
         if (region != REGION_NONE && IsPointInRegion(to.x, to.y, region))
             return 1;
     }
-    if (IsLineInClearance(from.x, from.y, to.x, to.y))
-        return 1;
     if (m_Clearance.empty())
         return WalkGridLineWith(from.x, from.y, to.x, to.y, kCellSize, kCellSize,
                                 [this](int32_t column, int32_t row) { return IsCellPassable(column, row); })
