@@ -1,5 +1,6 @@
 #include "UnitsAndBuildings/Path.h"
 
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -141,6 +142,7 @@ Path* Path::Allocate()
     path->m_Front = path->m_Back = nullptr;
     path->m_Count = 0;
     path->m_Generator = nullptr;
+    path->m_ClearKnown = false;
     return path;
 }
 
@@ -267,8 +269,27 @@ int32_t Path::IsNodeDirectlyReachable(const Z_Vector& position) const
 
 int32_t Path::Refine(const Z_Vector& position)
 {
-    if (m_Front == nullptr || m_Generator == nullptr ||
-        m_Generator->IsDirectWalkable(position, m_Front->m_Position))
+    if (m_Front == nullptr || m_Generator == nullptr)
+        return 1;
+    // A walking unit asks for the same node turn after turn from nearby: a
+    // line from within the reach of the last cone's start needs no asking.
+    constexpr float kClearReach = 0.75f;
+    const Z_Vector& node = m_Front->m_Position;
+    const uint32_t nodeX = std::bit_cast<uint32_t>(node.x), nodeY = std::bit_cast<uint32_t>(node.y);
+    if (m_ClearKnown && m_ClearGenerator == m_Generator && m_ClearTo[0] == nodeX && m_ClearTo[1] == nodeY &&
+        std::fabs(static_cast<double>(position.x) - m_ClearFrom[0]) <= kClearReach &&
+        std::fabs(static_cast<double>(position.y) - m_ClearFrom[1]) <= kClearReach)
+        return 1;
+    if (m_Generator->IsConeWalkable(position, kClearReach, node)) {
+        m_ClearKnown = true;
+        m_ClearGenerator = m_Generator;
+        m_ClearTo[0] = nodeX;
+        m_ClearTo[1] = nodeY;
+        m_ClearFrom[0] = position.x;
+        m_ClearFrom[1] = position.y;
+        return 1;
+    }
+    if (m_Generator->IsDirectWalkable(position, node))
         return 1;
     if (!m_Generator->Plan(position, this))
         return 0;
@@ -384,6 +405,7 @@ int32_t LoadPathSection(Z_File& file)
         path->m_Front = path->m_Back = nullptr;
         path->m_Count = 0;
         path->m_Generator = words[1] >= 0 ? gPathGenerators[words[1]] : nullptr;
+        path->m_ClearKnown = false;
         for (int32_t k = 0; ok && k < words[2]; ++k) {
             PathNode n;
             float v[9];

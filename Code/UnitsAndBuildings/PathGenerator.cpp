@@ -190,7 +190,7 @@ void GridPathGenerator::ComputeClearance()
         }
 }
 
-int32_t GridPathGenerator::IsLineInClearance(float x0f, float y0f, float x1f, float y1f) const
+int32_t GridPathGenerator::IsLineInClearance(float x0f, float y0f, float x1f, float y1f, float reachF) const
 {
     // Every cell the line walk visits comes within a hair of the segment:
     // the walk follows the segment from its start along the float
@@ -200,70 +200,99 @@ int32_t GridPathGenerator::IsLineInClearance(float x0f, float y0f, float x1f, fl
     // corner (its double sums drift by far less), and stops by the end of
     // the line at the latest. Every cell that comes within kSlack of the
     // segment being passable, the walk answers 1.
+    //
+    // With a reach r, the same holds for every segment from a point within
+    // r (along either axis) of (x0, y0) to (x1, y1): such a point Q = P + e
+    // gives the points F + t (Q - F), each within t r of the point
+    // F + t (P - F) of the segment (t = 0 at the end F, 1 at P). Along the
+    // axis of the larger span L, such a point lies at least t (L - r) from
+    // F, so a point at distance d from F along it is within
+    // min(r, d r / (L - r)) of the segment: the allowance widens from 0 at
+    // F to r at P.
     constexpr double kSlack = 1.0 / 64.0;
     constexpr double kLimit = 8192.0;
     if (m_Clearance.empty())
         return 0;
+    const double r = reachF;
     const double x0 = x0f, y0 = y0f, x1 = x1f, y1 = y1f;
-    if (!(x0 >= kSlack && x0 < kLimit && y0 >= kSlack && y0 < kLimit && x1 >= kSlack && x1 < kLimit &&
-          y1 >= kSlack && y1 < kLimit))
+    if (!(r >= 0.0 && x0 >= kSlack + r && x0 < kLimit - r && y0 >= kSlack + r && y0 < kLimit - r &&
+          x1 >= kSlack && x1 < kLimit && y1 >= kSlack && y1 < kLimit))
         return 0;
     // Columns along the axis of the larger span (a), rows across it (b): a
     // row range moves by at most one row per column.
     const bool xMajor = std::fabs(x1 - x0) >= std::fabs(y1 - y0);
-    double a0 = xMajor ? x0 : y0, b0 = xMajor ? y0 : x0, a1 = xMajor ? x1 : y1, b1 = xMajor ? y1 : x1;
-    if (a1 < a0) {
-        std::swap(a0, a1);
-        std::swap(b0, b1);
-    }
-    const double slope = a1 > a0 ? (b1 - b0) / (a1 - a0) : 0.0;
+    const double pa = xMajor ? x0 : y0, pb = xMajor ? y0 : x0, fa = xMajor ? x1 : y1, fb = xMajor ? y1 : x1;
+    const double span = std::fabs(fa - pa);
+    if (r > 0.0 && !(span > 2.0 * r))
+        return 0;
+    const double taper = r > 0.0 ? r / (span - r) : 0.0;
+    const double slope = span > 0.0 ? (fb - pb) / (fa - pa) : 0.0;
+    const double segLo = std::min(pa, fa), segHi = std::max(pa, fa);
     const int32_t columns = static_cast<int32_t>(xMajor ? m_Columns : m_Rows);
     const int32_t rows = static_cast<int32_t>(xMajor ? m_Rows : m_Columns);
     const size_t columnStride = xMajor ? 1 : m_Columns, rowStride = xMajor ? m_Columns : 1;
     const uint8_t* clearance = m_Clearance.data();
     constexpr double kPerCell = 1.0 / kCellSize;
-    // Coordinates are positive from here on: a truncation is a floor.
-    int32_t c = static_cast<int32_t>((a0 - kSlack) * kPerCell);
-    const int32_t last = static_cast<int32_t>((a1 + kSlack) * kPerCell);
+    const double cell = kCellSize;
+    // Coordinates are positive from here on: a truncation is a floor. The
+    // columns are taken from P's end to F's, where the allowance shrinks.
+    const int32_t step = fa >= pa ? 1 : -1;
+    const int32_t first = static_cast<int32_t>(((step > 0 ? pa - r : fa) - kSlack) * kPerCell);
+    const int32_t last = static_cast<int32_t>(((step > 0 ? fa : pa + r) + kSlack) * kPerCell);
     if (last >= columns)
         return 0;
-    const double cell = kCellSize;
-    while (c <= last) {
-        // The segment's points within kSlack of column c along a, and the
-        // rows within kSlack of them.
+    const int32_t apex = static_cast<int32_t>(fa * kPerCell);
+    int32_t c = step > 0 ? first : last;
+    const int32_t end = step > 0 ? last : first;
+    for (;;) {
+        // The segment's points within kSlack and the allowance of column c
+        // along a, and the rows within as much of them.
         const double left = c * cell;
-        const double s0 = std::max(a0, left - kSlack), s1 = std::min(a1, left + (cell + kSlack));
-        const double bs0 = b0 + (s0 - a0) * slope, bs1 = b0 + (s1 - a0) * slope;
-        const double lo = std::min(bs0, bs1) - kSlack, hi = std::max(bs0, bs1) + kSlack;
+        const double w0 = left - kSlack, w1 = left + (cell + kSlack);
+        const double allowance = std::min(r, std::max(std::fabs(w0 - fa), std::fabs(w1 - fa)) * taper);
+        const double s0 = std::max(segLo, w0 - allowance), s1 = std::min(segHi, w1 + allowance);
+        if (!(s0 <= s1))
+            return 0;
+        const double bs0 = pb + (s0 - pa) * slope, bs1 = pb + (s1 - pa) * slope;
+        const double lo = std::min(bs0, bs1) - (kSlack + allowance), hi = std::max(bs0, bs1) + (kSlack + allowance);
         if (!(lo >= 0.0))
             return 0;
         const int32_t rowLo = static_cast<int32_t>(lo * kPerCell), rowHi = static_cast<int32_t>(hi * kPerCell);
         if (rowHi >= rows)
             return 0;
-        // Every cell within k - 1 of a cell of clearance k is passable. The
-        // rows of column c + j lie within j of column c's, so with a middle
-        // row's clearance k the columns c to c + k - 1 - reach are passable.
-        const int32_t span = rowHi - rowLo;
-        const int32_t middle = rowLo + span / 2, reach = span - span / 2;
+        // Every cell within k - 1 of a cell of clearance k is passable. Up
+        // to F's column, the rows of the column j further on lie within j of
+        // column c's, so with a middle row's clearance k the k - reach
+        // columns from c are passable.
+        const int32_t spanRows = rowHi - rowLo;
+        const int32_t middle = rowLo + spanRows / 2, reach = spanRows - spanRows / 2;
         const uint8_t* column = clearance + static_cast<size_t>(c) * columnStride;
+        const int32_t toApex = (apex - c) * step;
+        int32_t advance = 1;
         const int32_t k = column[static_cast<size_t>(middle) * rowStride];
-        if (k > reach) {
-            c += k - reach;
-            continue;
+        if (k > reach && toApex >= 0) {
+            advance = std::min(k - reach, toApex + 1);
+        } else {
+            for (int32_t row = rowLo; row <= rowHi; ++row)
+                if (column[static_cast<size_t>(row) * rowStride] == 0)
+                    return 0;
         }
-        for (int32_t r = rowLo; r <= rowHi; ++r)
-            if (column[static_cast<size_t>(r) * rowStride] == 0)
-                return 0;
-        ++c;
+        if ((end - c) * step < advance)
+            return 1;
+        c += advance * step;
     }
-    return 1;
+}
+
+int32_t GridPathGenerator::IsConeWalkable(const Z_Vector& from, float reach, const Z_Vector& to)
+{
+    return IsLineInClearance(from.x, from.y, to.x, to.y, reach);
 }
 
 int32_t GridPathGenerator::IsDirectWalkable(const Z_Vector& from, const Z_Vector& to)
 {
     // Either shortcut answers 1 alone; the clearance, which answers most
     // lines a unit walks, is asked first.
-    if (IsLineInClearance(from.x, from.y, to.x, to.y))
+    if (IsLineInClearance(from.x, from.y, to.x, to.y, 0.0f))
         return 1;
     if (m_Map != nullptr) {
         const uint16_t region = m_Map->GetRegionAt(from.x, from.y);
