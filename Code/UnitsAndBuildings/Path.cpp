@@ -1,5 +1,6 @@
 #include "UnitsAndBuildings/Path.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <vector>
@@ -280,13 +281,26 @@ int32_t Path::Refine(const Z_Vector& position)
         std::fabs(static_cast<double>(position.x) - m_ClearFrom[0]) <= kClearReach &&
         std::fabs(static_cast<double>(position.y) - m_ClearFrom[1]) <= kClearReach)
         return 1;
-    if (m_Generator->IsConeWalkable(position, kClearReach, node)) {
+    // The cone starts most of its reach ahead, toward the node, where the
+    // unit is heading, as long as the unit stays within its reach.
+    Z_Vector start = position;
+    const double dx = static_cast<double>(node.x) - position.x, dy = static_cast<double>(node.y) - position.y;
+    const double span = std::max(std::fabs(dx), std::fabs(dy));
+    if (span > 4.0 * kClearReach) {
+        const double ahead = 0.875 * kClearReach / span;
+        start.x = static_cast<float>(position.x + dx * ahead);
+        start.y = static_cast<float>(position.y + dy * ahead);
+        if (!(std::fabs(static_cast<double>(start.x) - position.x) <= kClearReach &&
+              std::fabs(static_cast<double>(start.y) - position.y) <= kClearReach))
+            start = position;
+    }
+    if (m_Generator->IsConeWalkable(start, kClearReach, node)) {
         m_ClearKnown = true;
         m_ClearGenerator = m_Generator;
         m_ClearTo[0] = nodeX;
         m_ClearTo[1] = nodeY;
-        m_ClearFrom[0] = position.x;
-        m_ClearFrom[1] = position.y;
+        m_ClearFrom[0] = start.x;
+        m_ClearFrom[1] = start.y;
         return 1;
     }
     if (m_Generator->IsDirectWalkable(position, node))
