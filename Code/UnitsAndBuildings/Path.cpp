@@ -1,5 +1,7 @@
 #include "UnitsAndBuildings/Path.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -141,6 +143,7 @@ Path* Path::Allocate()
     path->m_Front = path->m_Back = nullptr;
     path->m_Count = 0;
     path->m_Generator = nullptr;
+    path->m_ClearKnown = false;
     return path;
 }
 
@@ -267,8 +270,40 @@ int32_t Path::IsNodeDirectlyReachable(const Z_Vector& position) const
 
 int32_t Path::Refine(const Z_Vector& position)
 {
-    if (m_Front == nullptr || m_Generator == nullptr ||
-        m_Generator->IsDirectWalkable(position, m_Front->m_Position))
+    if (m_Front == nullptr || m_Generator == nullptr)
+        return 1;
+    // A walking unit asks for the same node turn after turn from nearby: a
+    // line from within the reach of the last cone's start needs no asking.
+    constexpr float kClearReach = 0.75f;
+    const Z_Vector& node = m_Front->m_Position;
+    const uint32_t nodeX = std::bit_cast<uint32_t>(node.x), nodeY = std::bit_cast<uint32_t>(node.y);
+    if (m_ClearKnown && m_ClearGenerator == m_Generator && m_ClearTo[0] == nodeX && m_ClearTo[1] == nodeY &&
+        std::fabs(static_cast<double>(position.x) - m_ClearFrom[0]) <= kClearReach &&
+        std::fabs(static_cast<double>(position.y) - m_ClearFrom[1]) <= kClearReach)
+        return 1;
+    // The cone starts most of its reach ahead, toward the node, where the
+    // unit is heading, as long as the unit stays within its reach.
+    Z_Vector start = position;
+    const double dx = static_cast<double>(node.x) - position.x, dy = static_cast<double>(node.y) - position.y;
+    const double span = std::max(std::fabs(dx), std::fabs(dy));
+    if (span > 4.0 * kClearReach) {
+        const double ahead = 0.875 * kClearReach / span;
+        start.x = static_cast<float>(position.x + dx * ahead);
+        start.y = static_cast<float>(position.y + dy * ahead);
+        if (!(std::fabs(static_cast<double>(start.x) - position.x) <= kClearReach &&
+              std::fabs(static_cast<double>(start.y) - position.y) <= kClearReach))
+            start = position;
+    }
+    if (m_Generator->IsConeWalkable(start, kClearReach, node)) {
+        m_ClearKnown = true;
+        m_ClearGenerator = m_Generator;
+        m_ClearTo[0] = nodeX;
+        m_ClearTo[1] = nodeY;
+        m_ClearFrom[0] = start.x;
+        m_ClearFrom[1] = start.y;
+        return 1;
+    }
+    if (m_Generator->IsDirectWalkable(position, node))
         return 1;
     if (!m_Generator->Plan(position, this))
         return 0;
@@ -384,6 +419,7 @@ int32_t LoadPathSection(Z_File& file)
         path->m_Front = path->m_Back = nullptr;
         path->m_Count = 0;
         path->m_Generator = words[1] >= 0 ? gPathGenerators[words[1]] : nullptr;
+        path->m_ClearKnown = false;
         for (int32_t k = 0; ok && k < words[2]; ++k) {
             PathNode n;
             float v[9];

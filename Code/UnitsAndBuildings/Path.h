@@ -81,6 +81,14 @@ private:
     PathGenerator* m_Generator = nullptr;
     uint32_t m_Id = 0;
     bool m_Used = false;
+    // Refine's last cone: every straight line to the node at m_ClearTo (x
+    // and y bits) from a point within kClearReach of m_ClearFrom is known
+    // walkable for m_ClearGenerator. Kept only while the path lives (not
+    // saved): what it answers, the generator answers too.
+    bool m_ClearKnown = false;
+    uint32_t m_ClearTo[2] = {0, 0};
+    double m_ClearFrom[2] = {0.0, 0.0};
+    const PathGenerator* m_ClearGenerator = nullptr;
 
     static Path* CreateWith(const Z_Vector& from, const Z_Vector& to, PathGenerator* generator,
                             int32_t skipReachCheck, bool setDirections);

@@ -190,52 +190,115 @@ void GridPathGenerator::ComputeClearance()
         }
 }
 
-int32_t GridPathGenerator::IsLineInClearance(float x0, float y0, float x1, float y1) const
+int32_t GridPathGenerator::IsLineInClearance(float x0f, float y0f, float x1f, float y1f, float reachF) const
 {
-    if (m_Clearance.empty() || !std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1))
+    // Every cell the line walk visits comes within a hair of the segment:
+    // the walk follows the segment from its start along the float
+    // difference of its ends (off the true end by half a unit in the last
+    // place of that difference, under 1/4096 on a map under 8192 units),
+    // visits each cell the followed line passes through or touches at a
+    // corner (its double sums drift by far less), and stops by the end of
+    // the line at the latest. Every cell that comes within kSlack of the
+    // segment being passable, the walk answers 1.
+    //
+    // With a reach r, the same holds for every segment from a point within
+    // r (along either axis) of (x0, y0) to (x1, y1): such a point Q = P + e
+    // gives the points F + t (Q - F), each within t r of the point
+    // F + t (P - F) of the segment (t = 0 at the end F, 1 at P). Along the
+    // axis of the larger span L, such a point lies at least t (L - r) from
+    // F, so a point at distance d from F along it is within
+    // min(r, d r / (L - r)) of the segment: the allowance widens from 0 at
+    // F to r at P.
+    constexpr double kSlack = 1.0 / 64.0;
+    constexpr double kLimit = 8192.0;
+    if (m_Clearance.empty())
         return 0;
-    auto clearanceAt = [&](double x, double y) -> uint32_t {
-        const double c = std::floor(x / kCellSize), r = std::floor(y / kCellSize);
-        if (c < 0.0 || r < 0.0 || c >= static_cast<double>(m_Columns) || r >= static_cast<double>(m_Rows))
-            return 0;
-        return m_Clearance[static_cast<size_t>(r) * m_Columns + static_cast<size_t>(c)];
-    };
-    // The line walk visits the cells the segment crosses, give or take one
-    // where it runs along a cell border, and may run a few cells past the
-    // end when rounding misses the end cell: everything within six cells of
-    // the end must be clear.
-    if (clearanceAt(x1, y1) < 7)
+    const double r = reachF;
+    const double x0 = x0f, y0 = y0f, x1 = x1f, y1 = y1f;
+    if (!(r >= 0.0 && x0 >= kSlack + r && x0 < kLimit - r && y0 >= kSlack + r && y0 < kLimit - r &&
+          x1 >= kSlack && x1 < kLimit && y1 >= kSlack && y1 < kLimit))
         return 0;
-    const double dx = static_cast<double>(x1) - x0, dy = static_cast<double>(y1) - y0;
-    const double span = std::max(std::fabs(dx), std::fabs(dy));
-    if (span > kCellSize * 2.0 * static_cast<double>(m_Columns + m_Rows))
+    // Columns along the axis of the larger span (a), rows across it (b): a
+    // row range moves by at most one row per column.
+    const bool xMajor = std::fabs(x1 - x0) >= std::fabs(y1 - y0);
+    const double pa = xMajor ? x0 : y0, pb = xMajor ? y0 : x0, fa = xMajor ? x1 : y1, fb = xMajor ? y1 : x1;
+    const double span = std::fabs(fa - pa);
+    if (r > 0.0 && !(span > 2.0 * r))
         return 0;
-    // From each point with clearance k the next k - 4 cells of the segment
-    // are known clear (one cell for the walk's own leeway, one for a point
-    // on a border, and the cell itself).
-    double t = 0.0;
+    const double taper = r > 0.0 ? r / (span - r) : 0.0;
+    const double slope = span > 0.0 ? (fb - pb) / (fa - pa) : 0.0;
+    const double segLo = std::min(pa, fa), segHi = std::max(pa, fa);
+    const int32_t columns = static_cast<int32_t>(xMajor ? m_Columns : m_Rows);
+    const int32_t rows = static_cast<int32_t>(xMajor ? m_Rows : m_Columns);
+    const size_t columnStride = xMajor ? 1 : m_Columns, rowStride = xMajor ? m_Columns : 1;
+    const uint8_t* clearance = m_Clearance.data();
+    constexpr double kPerCell = 1.0 / kCellSize;
+    const double cell = kCellSize;
+    // Coordinates are positive from here on: a truncation is a floor. The
+    // columns are taken from P's end to F's, where the allowance shrinks.
+    const int32_t step = fa >= pa ? 1 : -1;
+    const int32_t first = static_cast<int32_t>(((step > 0 ? pa - r : fa) - kSlack) * kPerCell);
+    const int32_t last = static_cast<int32_t>(((step > 0 ? fa : pa + r) + kSlack) * kPerCell);
+    if (last >= columns)
+        return 0;
+    const int32_t apex = static_cast<int32_t>(fa * kPerCell);
+    int32_t c = step > 0 ? first : last;
+    const int32_t end = step > 0 ? last : first;
     for (;;) {
-        const uint32_t k = clearanceAt(x0 + dx * t, y0 + dy * t);
-        if (k < 5)
+        // The segment's points within kSlack and the allowance of column c
+        // along a, and the rows within as much of them.
+        const double left = c * cell;
+        const double w0 = left - kSlack, w1 = left + (cell + kSlack);
+        const double allowance = std::min(r, std::max(std::fabs(w0 - fa), std::fabs(w1 - fa)) * taper);
+        const double s0 = std::max(segLo, w0 - allowance), s1 = std::min(segHi, w1 + allowance);
+        if (!(s0 <= s1))
             return 0;
-        const double advance = static_cast<double>(k - 4) * kCellSize;
-        if (span <= advance || t + advance / span >= 1.0)
+        const double bs0 = pb + (s0 - pa) * slope, bs1 = pb + (s1 - pa) * slope;
+        const double lo = std::min(bs0, bs1) - (kSlack + allowance), hi = std::max(bs0, bs1) + (kSlack + allowance);
+        if (!(lo >= 0.0))
+            return 0;
+        const int32_t rowLo = static_cast<int32_t>(lo * kPerCell), rowHi = static_cast<int32_t>(hi * kPerCell);
+        if (rowHi >= rows)
+            return 0;
+        // Every cell within k - 1 of a cell of clearance k is passable. Up
+        // to F's column, the rows of the column j further on lie within j of
+        // column c's, so with a middle row's clearance k the k - reach
+        // columns from c are passable.
+        const int32_t spanRows = rowHi - rowLo;
+        const int32_t middle = rowLo + spanRows / 2, reach = spanRows - spanRows / 2;
+        const uint8_t* column = clearance + static_cast<size_t>(c) * columnStride;
+        const int32_t toApex = (apex - c) * step;
+        int32_t advance = 1;
+        const int32_t k = column[static_cast<size_t>(middle) * rowStride];
+        if (k > reach && toApex >= 0) {
+            advance = std::min(k - reach, toApex + 1);
+        } else {
+            for (int32_t row = rowLo; row <= rowHi; ++row)
+                if (column[static_cast<size_t>(row) * rowStride] == 0)
+                    return 0;
+        }
+        if ((end - c) * step < advance)
             return 1;
-        t += advance / span;
+        c += advance * step;
     }
+}
+
+int32_t GridPathGenerator::IsConeWalkable(const Z_Vector& from, float reach, const Z_Vector& to)
+{
+    return IsLineInClearance(from.x, from.y, to.x, to.y, reach);
 }
 
 int32_t GridPathGenerator::IsDirectWalkable(const Z_Vector& from, const Z_Vector& to)
 {
-    // Either shortcut answers 1 alone; the shared region, which answers
-    // most lines a unit walks, is asked first.
+    // Either shortcut answers 1 alone; the clearance, which answers most
+    // lines a unit walks, is asked first.
+    if (IsLineInClearance(from.x, from.y, to.x, to.y, 0.0f))
+        return 1;
     if (m_Map != nullptr) {
         const uint16_t region = m_Map->GetRegionAt(from.x, from.y);
         if (region != REGION_NONE && IsPointInRegion(to.x, to.y, region))
             return 1;
     }
-    if (IsLineInClearance(from.x, from.y, to.x, to.y))
-        return 1;
     if (m_Clearance.empty())
         return WalkGridLineWith(from.x, from.y, to.x, to.y, kCellSize, kCellSize,
                                 [this](int32_t column, int32_t row) { return IsCellPassable(column, row); })

@@ -28,6 +28,15 @@ public:
 
     // 1 when a unit can walk the straight segment.
     virtual int32_t IsDirectWalkable(const Z_Vector& from, const Z_Vector& to) = 0;
+    // 1 when IsDirectWalkable(q, to) answers 1 for every q within reach of
+    // from along x and along y; 0 when that is not known.
+    virtual int32_t IsConeWalkable(const Z_Vector& from, float reach, const Z_Vector& to)
+    {
+        (void)from;
+        (void)reach;
+        (void)to;
+        return 0;
+    }
     // Places waypoints in front of the path's current node (the goal); 1 on
     // success.
     virtual int32_t Plan(const Z_Vector& start, Path* path) = 0;
@@ -66,6 +75,7 @@ public:
                       int32_t category = -1);
 
     int32_t IsDirectWalkable(const Z_Vector& from, const Z_Vector& to) override;
+    int32_t IsConeWalkable(const Z_Vector& from, float reach, const Z_Vector& to) override;
     int32_t Plan(const Z_Vector& start, Path* path) override;
     int32_t CanReach(const Z_Vector& from, const Z_Vector& to) override;
     float GetPathLength(const Z_Vector& from, const Z_Vector& to) override;
@@ -101,10 +111,12 @@ private:
 
     void Setup();
     void ComputeClearance();
-    // 1 when every cell that a line walk from (x0, y0) to (x1, y1) can visit
-    // is known to be passable from the clearance of the cells along it; 0
-    // when that takes walking the line.
-    int32_t IsLineInClearance(float x0, float y0, float x1, float y1) const;
+    // 1 when every cell that comes within a sixty-fourth of a unit of a
+    // segment to (x1, y1) from a point within reach of (x0, y0) along either
+    // axis, and so every cell a line walk along one visits, is passable,
+    // told from the clearance of a few cells along it; 0 when that takes
+    // walking the line.
+    int32_t IsLineInClearance(float x0, float y0, float x1, float y1, float reach) const;
     uint32_t RegionIndex(const PathingRegion* region) const;
 };
 

@@ -471,8 +471,8 @@ TEST(PathGenerator, SeededRequestsStayOnPassableGroundAndRepeatExactly)
 // The straight-line test answers from each cell's distance to the nearest
 // blocked cell where it can; its answers must be those of walking every cell
 // the line crosses (after the shared-region shortcut), on open, dense and
-// ringed and sparsely blocked ground, near the edges and from points off
-// the grid.
+// ringed and sparsely blocked ground, near the edges, from points off the
+// grid and along or a hair beside cell borders.
 TEST(PathGenerator, StraightLinesAnswerAsAWalkOverTheirCells)
 {
     for (int kind = 0; kind < 4; ++kind) {
@@ -493,8 +493,18 @@ TEST(PathGenerator, StraightLinesAnswerAsAWalkOverTheirCells)
         const int count = 40000 / OT_TEST_WORK_DIVISOR;
         for (int i = 0; i < count; ++i) {
             const float world = 2.0f * static_cast<float>(side);
-            // Every fifth line runs between cell corners.
-            auto onGrid = [&](float v) { return i % 5 == 0 ? 2.0f * std::floor(v / 2.0f) : v; };
+            // Every fifth line runs between cell corners, and every fifth
+            // between points on or a hair off cell borders (lines grazing
+            // blocked cells and ends on the edge of one).
+            auto onGrid = [&](float v) {
+                if (i % 5 == 0)
+                    return 2.0f * std::floor(v / 2.0f);
+                if (i % 5 == 1) {
+                    static constexpr float kHairs[] = {0.0f, 1e-5f, -1e-5f, 2e-3f, -2e-3f, 0.015f, -0.015f};
+                    return 2.0f * std::floor(v / 2.0f) + kHairs[random.NextMod(7)];
+                }
+                return v;
+            };
             const Z_Vector from =
                 PathPoint(onGrid(random.NextFloat(-4.0f, world + 4.0f)), onGrid(random.NextFloat(-4.0f, world + 4.0f)));
             // Short, middling and map-long lines.
@@ -520,6 +530,78 @@ TEST(PathGenerator, StraightLinesAnswerAsAWalkOverTheirCells)
         // Both answers occur often on every ground.
         EXPECT_GT(walkable, static_cast<uint32_t>(count) / 20) << kind;
         EXPECT_LT(walkable, static_cast<uint32_t>(count) * 19 / 20) << kind;
+    }
+}
+
+// A cone's yes holds for every line to its end from a point within its
+// reach of its start: corners, edges and inside points of the reach square,
+// walked over every cell they cross, on dense, ringed and sparse ground.
+TEST(PathGenerator, ConeAnswersHoldForEveryStartWithinReach)
+{
+    for (int kind = 0; kind < 3; ++kind) {
+        const uint32_t side = 96;
+        std::vector<uint8_t> cells = MakePathTerrain(kind < 2 ? kind : 1, side, 57);
+        if (kind == 2) {
+            Z_Random sparse;
+            sparse.Seed(7);
+            for (uint8_t& cell : cells)
+                cell = sparse.NextMod(40) != 0;
+        }
+        PathLevel level(side, cells);
+        GridPathGenerator& g = *level.generator;
+        auto walk = [&](const Z_Vector& from, const Z_Vector& to) {
+            return WalkGridLine(
+                       from.x, from.y, to.x, to.y, 2.0f, 2.0f,
+                       [](int32_t c, int32_t r, int32_t, void* user) {
+                           return static_cast<GridPathGenerator*>(user)->IsCellPassable(c, r);
+                       },
+                       &g) != 0;
+        };
+        Z_Random random;
+        random.Seed(977 + static_cast<uint32_t>(kind));
+        const float world = 2.0f * static_cast<float>(side);
+        uint32_t cones = 0;
+        const int count = 6000 / OT_TEST_WORK_DIVISOR;
+        for (int i = 0; i < count; ++i) {
+            static constexpr float kReaches[] = {0.35f, 0.75f, 1.5f, 3.0f};
+            const float reach = kReaches[random.NextMod(4)];
+            // Ends on a cell border or a hair beside one every third line.
+            auto place = [&](float v) {
+                if (i % 3 != 0)
+                    return v;
+                static constexpr float kHairs[] = {0.0f, 1e-5f, -1e-5f, 2e-3f, -2e-3f};
+                return 2.0f * std::floor(v / 2.0f) + kHairs[random.NextMod(5)];
+            };
+            const Z_Vector from = PathPoint(place(random.NextFloat(0.0f, world)), place(random.NextFloat(0.0f, world)));
+            const float span = i % 2 == 0 ? 12.0f : 60.0f;
+            const Z_Vector to = PathPoint(place(from.x + random.NextFloat(-span, span)),
+                                          place(from.y + random.NextFloat(-span, span)));
+            if (!g.IsConeWalkable(from, reach, to))
+                continue;
+            ++cones;
+            ASSERT_TRUE(walk(from, to)) << "kind " << kind << " line " << i;
+            for (int q = 0; q < 24; ++q) {
+                float ex, ey;
+                if (q < 8) {
+                    static constexpr int kSquare[8][2] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, 1},
+                                                          {1, 1},   {1, 0},  {1, -1}, {0, -1}};
+                    ex = reach * static_cast<float>(kSquare[q][0]);
+                    ey = reach * static_cast<float>(kSquare[q][1]);
+                } else {
+                    ex = random.NextFloat(-reach, reach);
+                    ey = random.NextFloat(-reach, reach);
+                }
+                const Z_Vector start = PathPoint(from.x + ex, from.y + ey);
+                if (std::fabs(static_cast<double>(start.x) - from.x) > reach ||
+                    std::fabs(static_cast<double>(start.y) - from.y) > reach)
+                    continue;
+                ASSERT_TRUE(walk(start, to)) << "kind " << kind << " line " << i << " start " << start.x << ","
+                                             << start.y << " reach " << reach << " to " << to.x << "," << to.y;
+                ASSERT_EQ(g.IsDirectWalkable(start, to), 1);
+            }
+        }
+        // Cones are answered on every ground.
+        EXPECT_GT(cones, static_cast<uint32_t>(count) / 100) << kind;
     }
 }
 
