@@ -138,6 +138,14 @@ Unit* SpotBodyOf(uint32_t id)
     return unit != nullptr && BodyStands(unit, sSpot.ignoreMoving) ? unit : nullptr;
 }
 
+// The body that blocked the last spot a unit asked IsSpotFree about, by the
+// asking unit's pool index (the last entry for spots asked without a unit):
+// a unit asking again about a spot near the last one is most often blocked
+// by the same body, which is tested on its own first.
+uint16_t sBlockerHints[UNIT_POOL_CAPACITY + 1];
+bool sBlockerHintsCleared = false;
+uint16_t sLastUnitBlocker = kNoIgnoredUnit;
+
 int32_t SpotUnitBlocks(uint32_t id, void*)
 {
     if (sSpot.blocked)
@@ -145,9 +153,34 @@ int32_t SpotUnitBlocks(uint32_t id, void*)
     Unit* unit = SpotBodyOf(id);
     if (unit == nullptr)
         return 1;
-    if (WithinBody(unit->m_Position, SpotBodyRadius(unit)))
+    if (WithinBody(unit->m_Position, SpotBodyRadius(unit))) {
         sSpot.blocked = 1;
+        sLastUnitBlocker = static_cast<uint16_t>(id);
+    }
     return sSpot.blocked ? 0 : 1;  // one blocker settles it
+}
+
+// Whether the unit with the id blocks the spot under test as the unit
+// index's query for the spot's rectangle would find it: filed in the index
+// with a footprint that answers the rectangle, not ignored, its body
+// standing and within reach of the spot. Any one blocker settles a spot, so
+// such a body answers for the whole query.
+bool HintedUnitBlocks(uint16_t id, const ProximityIndex::RectKeys& keys)
+{
+    if (id >= UNIT_POOL_CAPACITY)
+        return false;
+    const Unit* unit = SpotBodyOf(id);
+    if (unit == nullptr)
+        return false;
+    const uint32_t slot = unit->m_ProximitySlot;
+    if (slot == NO_PROXIMITY_SLOT || (slot & 1u) != 0 || slot + 1 >= gUnitProximity.GetNodeCount() ||
+        gUnitProximity.GetNodes(0)[slot].m_Owner != id)
+        return false;
+    if (!WithinBody(unit->m_Position, SpotBodyRadius(unit)) ||
+        !gUnitProximity.FootprintAnswers(keys, static_cast<uint16_t>(slot)))
+        return false;
+    sSpot.blocked = 1;
+    return true;
 }
 
 int32_t SpotBuildingBlocks(uint32_t id, void*)
@@ -1817,12 +1850,31 @@ int32_t IsSpotFree(const Z_Vector& spot, float radius, Unit* unit, Unit* other, 
     // not matter; the bodies and the goal markers come first, as most
     // spots tested in a crowd are taken, and the spot's own tests (which
     // read the pathing maps) and the structures only for a spot that none
-    // of them takes.
+    // of them takes. The rectangle's keys are taken once for both indexes,
+    // and the body that blocked the asker's last spot is tested first.
     const ProximityRect rect = SpotRect();
-    if (gUnitProximity.IsInitialised())
-        gUnitProximity.QueryRectAnyOrder(SpotUnitBlocks, nullptr, rect);
-    if (!sSpot.blocked && ignoreMoving && gGoalMarkerProximity.IsInitialised())
+    if (gUnitProximity.IsInitialised()) {
+        const ProximityIndex::RectKeys keys = gUnitProximity.GetRectKeys(rect);
+        if (!sBlockerHintsCleared) {
+            for (uint16_t& hint : sBlockerHints)
+                hint = kNoIgnoredUnit;
+            sBlockerHintsCleared = true;
+        }
+        const uint32_t asker = unit != nullptr ? unit->GetPoolIndex() : UNIT_POOL_CAPACITY;
+        uint16_t& hint = sBlockerHints[asker < UNIT_POOL_CAPACITY ? asker : UNIT_POOL_CAPACITY];
+        if (HintedUnitBlocks(hint, keys))
+            return 0;
+        sLastUnitBlocker = kNoIgnoredUnit;
+        gUnitProximity.VisitRectAnyOrder(keys, [](uint16_t id, uint16_t) { return SpotUnitBlocks(id, nullptr) != 0; });
+        if (sSpot.blocked)
+            hint = sLastUnitBlocker;
+        else if (ignoreMoving && gGoalMarkerProximity.IsInitialised())
+            gGoalMarkerProximity.VisitRectAnyOrder(
+                gGoalMarkerProximity.GetRectKeysLike(rect, gUnitProximity, keys),
+                [](uint16_t id, uint16_t) { return SpotGoalMarkerBlocks(id, nullptr) != 0; });
+    } else if (ignoreMoving && gGoalMarkerProximity.IsInitialised()) {
         gGoalMarkerProximity.QueryRectAnyOrder(SpotGoalMarkerBlocks, nullptr, rect);
+    }
     if (sSpot.blocked || !SpotIsOpen(spot, unit))
         return 0;
     TestStructures(rect);

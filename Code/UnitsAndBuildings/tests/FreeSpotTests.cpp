@@ -274,6 +274,67 @@ TEST_F(FreeSpotTest, ReservedStoppingSpotsBlockWhileMovingUnitsAreIgnored)
     EXPECT_NEAR(out.Distance2D(Z_Vector(30.0f, 30.0f, 0.0f)), 2.0f, 1e-5f);
 }
 
+// Each asker's next spot is first tested against the body that blocked its
+// last one: that body must block only as the query of the spot would find
+// it, whatever happened to it since.
+TEST_F(FreeSpotTest, TheBodyThatBlockedAnAskersLastSpotBlocksItsNextOnlyAsTheQueryFindsIt)
+{
+    Build(kWalledLevel);
+    const float r = 0.5f, h = 0.3f, q = gUnitProximity.GetQuantum();
+    Unit* me = Body(5.0f, 5.0f);
+    Unit* fresh = Body(5.0f, 50.0f);
+    Unit* elsewhere = Body(50.0f, 50.0f);
+    const Z_Vector spot(20.0f, 20.0f, 0.0f);
+    // The answer for `me` once `b` blocked its last spot, and for an asker
+    // whose last blocker stands far away.
+    const auto hinted = [&](Unit* b, const Z_Vector& at, Unit* other, int32_t ignoreMoving) {
+        EXPECT_EQ(IsSpotFree(b->m_Position, r, me, nullptr, 0), 0);
+        return IsSpotFree(at, r, me, other, ignoreMoving);
+    };
+    const auto unhinted = [&](const Z_Vector& at, Unit* other, int32_t ignoreMoving) {
+        EXPECT_EQ(IsSpotFree(elsewhere->m_Position, r, fresh, nullptr, 0), 0);
+        return IsSpotFree(at, r, fresh, other, ignoreMoving);
+    };
+    // A square body beside the spot, its near edge `hair` keys beyond the
+    // spot's rectangle on x: whether it blocks is the footprint's keys' call.
+    int freeCases = 0, blockedCases = 0;
+    for (const float hair : {-1.0f, -0.6f, -0.3f, 0.0f, 0.3f, 0.6f, 1.0f}) {
+        SCOPED_TRACE(hair);
+        Unit* beside = Body(spot.x + h + r + hair * q, spot.y, h, h);
+        ASSERT_LT(beside->m_Position.Distance2D(spot), beside->GetFootprintRadius() + r);
+        const int32_t want = unhinted(spot, nullptr, 1);
+        EXPECT_EQ(hinted(beside, spot, nullptr, 1), want);
+        (want != 0 ? freeCases : blockedCases) += 1;
+        gUnitProximity.RemoveObject(beside);
+    }
+    EXPECT_GT(freeCases, 0);
+    EXPECT_GT(blockedCases, 0);
+
+    // A body standing on the spot, then changed after it blocked.
+    Unit* b = Body(spot.x + 0.2f, spot.y);
+    EXPECT_EQ(hinted(b, spot, nullptr, 1), 0);
+    EXPECT_EQ(hinted(b, spot, b, 1), 1) << "the other unit";
+    Order move;
+    move.m_Kind = ORDER_MOVE;
+    move.m_Priority = 1;
+    ASSERT_EQ(b->AddOrder(move), 1);
+    EXPECT_EQ(hinted(b, spot, nullptr, 0), 0) << "moving, with moving units counted";
+    EXPECT_EQ(IsSpotFree(b->m_Position, r, me, nullptr, 0), 0);
+    EXPECT_EQ(IsSpotFree(spot, r, me, nullptr, 1), 1) << "moving, with moving units ignored";
+    b->FinishOrder();
+    ASSERT_NE(b->GetCurrentOrderKind(), ORDER_MOVE);
+    EXPECT_EQ(hinted(b, spot, nullptr, 1), 0);
+    b->m_Position.x = spot.x + 3.0f;
+    EXPECT_EQ(IsSpotFree(spot, r, me, nullptr, 1), 1) << "moved away, its footprint not yet moved";
+    gUnitProximity.MoveObject(b);
+    EXPECT_EQ(IsSpotFree(spot, r, me, nullptr, 1), 1) << "moved away";
+    b->m_Position.x = spot.x + 0.2f;
+    gUnitProximity.MoveObject(b);
+    EXPECT_EQ(hinted(b, spot, nullptr, 1), 0);
+    gUnitProximity.RemoveObject(b);
+    EXPECT_EQ(IsSpotFree(spot, r, me, nullptr, 1), 1) << "no longer filed";
+}
+
 TEST_F(FreeSpotTest, RotatedBuildingsBlockInsideAlwaysAndNearTheirOutlineOnTheGround)
 {
     Build(kWalledLevel);
