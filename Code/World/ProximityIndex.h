@@ -312,11 +312,16 @@ public:
         if (!IsInitialised())
             return;
         uint32_t x0, x1, y0, y1;
-        GetCentreCellRange(k, &x0, &x1, &y0, &y1);
+        GetCentreKeyRange(k, &x0, &x1, &y0, &y1);
+        const uint32_t centres[4] = {x0, x1 - x0, y0, y1 - y0};
+        x0 /= m_GridCellKeys;
+        x1 = x1 / m_GridCellKeys < m_GridColumns ? x1 / m_GridCellKeys : m_GridColumns - 1;
+        y0 /= m_GridCellKeys;
+        y1 = y1 / m_GridCellKeys < m_GridRows ? y1 / m_GridCellKeys : m_GridRows - 1;
         ClearSet(m_EpochX);
         for (uint32_t cy = y0; cy <= y1; ++cy)
             for (uint32_t cx = x0; cx <= x1; ++cx)
-                if (!VisitCellFootprints(m_pGridHeads[cy * m_GridColumns + cx], k, visit))
+                if (!VisitCellFootprints(m_pGridHeads[cy * m_GridColumns + cx], k, visit, centres))
                     return;
     }
     // The same visits but for the footprints whose owner pass(id) turns away,
@@ -441,10 +446,12 @@ private:
     // answers 0. Most footprints of a cell do not answer: that is tested
     // first, from the slot's own nodes.
     template <typename Visit>
-    __attribute__((always_inline)) bool VisitCellFootprints(uint16_t head, const RectKeys& k, Visit& visit)
+    __attribute__((always_inline)) bool VisitCellFootprints(uint16_t head, const RectKeys& k, Visit& visit,
+                                                            const uint32_t* centres)
     {
         for (uint16_t slot = head; slot != NONE; slot = m_pGridNext[slot / 2u]) {
-            if (!Answers(k, slot))
+            const uint32_t c = m_pCentreKeys[slot / 2u];
+            if ((c & 0xFFFFu) - centres[0] > centres[1] || (c >> 16) - centres[2] > centres[3] || !Answers(k, slot))
                 continue;
             const uint16_t id = m_pNodesX[slot].m_Owner;
             if (InX(id))

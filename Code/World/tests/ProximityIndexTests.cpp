@@ -1275,10 +1275,10 @@ TEST(ProximityIndexTest, PassingVisitsAreTheVisitsThePassLetsThrough)
     EXPECT_GT(nonEmpty, 1000);
 }
 
-// The any-order passing visits pass over footprints by their centre keys as
-// last filed: footprints moved a little inside their cell, moved across
-// cells and grown on a move are visited exactly where QueryRect answers
-// them.
+// The any-order visits (passing or not) pass over footprints by their
+// centre keys as last filed: footprints moved a little inside their cell,
+// moved across cells and grown on a move are visited exactly where QueryRect
+// answers them.
 TEST(ProximityIndexTest, PassingVisitsFollowMovedFootprints)
 {
     ProximityIndex p;
@@ -1317,6 +1317,9 @@ TEST(ProximityIndexTest, PassingVisitsFollowMovedFootprints)
             std::sort(walked.begin(), walked.end());
             std::sort(passed.begin(), passed.end());
             ASSERT_EQ(passed, walked) << "round " << round << " query " << query;
+            std::vector<uint32_t> plain = RectAnyOrder(p, rect.x0, rect.y0, rect.x1, rect.y1, false);
+            std::sort(plain.begin(), plain.end());
+            ASSERT_EQ(plain, walked) << "round " << round << " query " << query;
         }
     }
 }
