@@ -99,6 +99,8 @@ void ProximityIndex::Free()
     Z_Free(m_pGridNext);
     Z_Free(m_pGridPrev);
     Z_Free(m_pGridCellOf);
+    Z_Free(m_pCentreKeys);
+    m_pCentreKeys = nullptr;
     Z_Free(m_pCellChanges);
     m_pCellChanges = nullptr;
     Z_Free(m_pGridBlockCounts);
@@ -227,6 +229,7 @@ void ProximityIndex::Init(float worldWidth, float worldHeight, float bucketSize,
     m_pGridNext = static_cast<uint16_t*>(Z_Alloc((m_SlotCapacity + 1) * sizeof(uint16_t)));
     m_pGridPrev = static_cast<uint16_t*>(Z_Alloc((m_SlotCapacity + 1) * sizeof(uint16_t)));
     m_pGridCellOf = static_cast<uint32_t*>(Z_Alloc((m_SlotCapacity + 1) * sizeof(uint32_t)));
+    m_pCentreKeys = static_cast<uint32_t*>(Z_Calloc(m_SlotCapacity + 1, sizeof(uint32_t)));
     m_pCellChanges = static_cast<uint32_t*>(Z_Alloc(cells * sizeof(uint32_t)));
     for (uint32_t i = 0; i < cells; ++i)
         m_pCellChanges[i] = m_ChangeCount;
@@ -241,10 +244,11 @@ void ProximityIndex::Init(float worldWidth, float worldHeight, float bucketSize,
 
 // --- The grid of footprint centres -------------------------------------------------------
 
-uint32_t ProximityIndex::GridCellOf(uint16_t slot) const
+uint32_t ProximityIndex::GridCellOf(uint16_t slot)
 {
     const uint32_t kx = (static_cast<uint32_t>(m_pNodesX[slot].m_Key) + m_pNodesX[slot + 1].m_Key) / 2;
     const uint32_t ky = (static_cast<uint32_t>(m_pNodesY[slot].m_Key) + m_pNodesY[slot + 1].m_Key) / 2;
+    m_pCentreKeys[slot / 2u] = kx | (ky << 16);
     uint32_t cx = kx / m_GridCellKeys, cy = ky / m_GridCellKeys;
     if (cx >= m_GridColumns)
         cx = m_GridColumns - 1;

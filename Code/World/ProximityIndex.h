@@ -312,11 +312,16 @@ public:
         if (!IsInitialised())
             return;
         uint32_t x0, x1, y0, y1;
-        GetCentreCellRange(k, &x0, &x1, &y0, &y1);
+        GetCentreKeyRange(k, &x0, &x1, &y0, &y1);
+        const uint32_t centres[4] = {x0, x1 - x0, y0, y1 - y0};
+        x0 /= m_GridCellKeys;
+        x1 = x1 / m_GridCellKeys < m_GridColumns ? x1 / m_GridCellKeys : m_GridColumns - 1;
+        y0 /= m_GridCellKeys;
+        y1 = y1 / m_GridCellKeys < m_GridRows ? y1 / m_GridCellKeys : m_GridRows - 1;
         ClearSet(m_EpochX);
         for (uint32_t cy = y0; cy <= y1; ++cy)
             for (uint32_t cx = x0; cx <= x1; ++cx)
-                if (!VisitCellFootprints(m_pGridHeads[cy * m_GridColumns + cx], k, visit))
+                if (!VisitCellFootprints(m_pGridHeads[cy * m_GridColumns + cx], k, visit, centres))
                     return;
     }
     // The same visits but for the footprints whose owner pass(id) turns away,
@@ -327,11 +332,17 @@ public:
         if (!IsInitialised())
             return;
         uint32_t x0, x1, y0, y1;
-        GetCentreCellRange(k, &x0, &x1, &y0, &y1);
+        GetCentreKeyRange(k, &x0, &x1, &y0, &y1);
+        // The centre range as its low ends and widths, for the footprints' tests.
+        const uint32_t centres[4] = {x0, x1 - x0, y0, y1 - y0};
+        x0 /= m_GridCellKeys;
+        x1 = x1 / m_GridCellKeys < m_GridColumns ? x1 / m_GridCellKeys : m_GridColumns - 1;
+        y0 /= m_GridCellKeys;
+        y1 = y1 / m_GridCellKeys < m_GridRows ? y1 / m_GridCellKeys : m_GridRows - 1;
         ClearSet(m_EpochX);
         for (uint32_t cy = y0; cy <= y1; ++cy)
             for (uint32_t cx = x0; cx <= x1; ++cx)
-                if (!VisitCellFootprintsPassing(m_pGridHeads[cy * m_GridColumns + cx], k, pass, visit))
+                if (!VisitCellFootprintsPassing(m_pGridHeads[cy * m_GridColumns + cx], k, pass, visit, centres))
                     return;
     }
     // Every footprint filed in the cells of the grid of centres that
@@ -445,10 +456,12 @@ private:
     // answers 0. Most footprints of a cell do not answer: that is tested
     // first, from the slot's own nodes.
     template <typename Visit>
-    __attribute__((always_inline)) bool VisitCellFootprints(uint16_t head, const RectKeys& k, Visit& visit)
+    __attribute__((always_inline)) bool VisitCellFootprints(uint16_t head, const RectKeys& k, Visit& visit,
+                                                            const uint32_t* centres)
     {
         for (uint16_t slot = head; slot != NONE; slot = m_pGridNext[slot / 2u]) {
-            if (!Answers(k, slot))
+            const uint32_t c = m_pCentreKeys[slot / 2u];
+            if ((c & 0xFFFFu) - centres[0] > centres[1] || (c >> 16) - centres[2] > centres[3] || !Answers(k, slot))
                 continue;
             const uint16_t id = m_pNodesX[slot].m_Owner;
             if (InX(id))
@@ -461,11 +474,19 @@ private:
     }
     // The same for the footprints whose owner pass(id) lets through, asked
     // before the rectangle's test.
+    // With a centre range (x0..x1, y0..y1: GetCentreKeyRange's), a footprint
+    // whose centre keys lie outside it is passed over first: it cannot
+    // answer.
     template <typename Pass, typename Visit>
     __attribute__((always_inline)) bool VisitCellFootprintsPassing(uint16_t head, const RectKeys& k, Pass& pass,
-                                                                   Visit& visit)
+                                                                   Visit& visit, const uint32_t* centres = nullptr)
     {
         for (uint16_t slot = head; slot != NONE; slot = m_pGridNext[slot / 2u]) {
+            if (centres != nullptr) {
+                const uint32_t c = m_pCentreKeys[slot / 2u];
+                if ((c & 0xFFFFu) - centres[0] > centres[1] || (c >> 16) - centres[2] > centres[3])
+                    continue;
+            }
             const uint16_t id = m_pNodesX[slot].m_Owner;
             if (!pass(id) || !Answers(k, slot) || InX(id))
                 continue;
@@ -510,7 +531,8 @@ private:
     // The grid of footprint centres (cells of m_GridCellKeys keys a side):
     // per cell the head of a list of slots, per slot (by slot / 2) its cell
     // and list links.
-    uint32_t GridCellOf(uint16_t slot) const;
+    // (It notes the slot's centre keys as it works them out.)
+    uint32_t GridCellOf(uint16_t slot);
     void GridInsert(uint16_t slot);
     void GridUnlink(uint16_t slot);
 
@@ -606,6 +628,9 @@ private:
     uint16_t* m_pGridNext = nullptr;
     uint16_t* m_pGridPrev = nullptr;
     uint32_t* m_pGridCellOf = nullptr;
+    // Per slot (by slot / 2) its footprint's centre keys, x below y, as its
+    // cell was last worked out (at every filing and move).
+    uint32_t* m_pCentreKeys = nullptr;
     // The footprints filed in each block of kGridBlockSide by kGridBlockSide
     // grid cells (m_GridBlockColumns blocks a row).
     static constexpr uint32_t kGridBlockShift = 3;

@@ -1275,6 +1275,55 @@ TEST(ProximityIndexTest, PassingVisitsAreTheVisitsThePassLetsThrough)
     EXPECT_GT(nonEmpty, 1000);
 }
 
+// The any-order visits (passing or not) pass over footprints by their
+// centre keys as last filed: footprints moved a little inside their cell,
+// moved across cells and grown on a move are visited exactly where QueryRect
+// answers them.
+TEST(ProximityIndexTest, PassingVisitsFollowMovedFootprints)
+{
+    ProximityIndex p;
+    p.Init(kWidth, kHeight, 8.0f, 400, 400, 2.0f);
+    std::mt19937 rng(77);
+    auto grid = [&](float lo, float hi) {
+        const int32_t a = int32_t(lo * 64), b = int32_t(hi * 64);
+        return float(a + int32_t(rng() % uint32_t(b - a + 1))) / 64.0f;
+    };
+    std::vector<std::unique_ptr<Obj>> objects;
+    for (uint32_t id = 0; id < 300; ++id) {
+        objects.push_back(std::make_unique<Obj>(grid(10, 30), grid(10, 30), 0.5f, 0.5f));
+        ASSERT_EQ(p.AddObject(&objects.back()->o, id), 1);
+    }
+    for (int round = 0; round < 40; ++round) {
+        for (auto& o : objects) {
+            // Mostly steps of a fraction of a cell; now and then a jump, and
+            // in one round a footprint that grows.
+            const float step = rng() % 8 == 0 ? 3.0f : 0.3f;
+            o->o.m_Position.x = std::clamp(o->o.m_Position.x + grid(-step, step), 2.0f, 38.0f);
+            o->o.m_Position.y = std::clamp(o->o.m_Position.y + grid(-step, step), 2.0f, 38.0f);
+            if (round == 20 && &o == &objects[7])
+                o->o.m_FootprintHalfExtents.Set(2.5f, 1.5f, 0);
+            p.MoveObject(&o->o);
+        }
+        for (int query = 0; query < 25; ++query) {
+            const float x0 = grid(0, 38), y0 = grid(0, 38);
+            const ProximityRect rect{x0, y0, x0 + grid(0, 2), y0 + grid(0, 2)};
+            std::vector<uint32_t> walked = Rect(p, rect.x0, rect.y0, rect.x1, rect.y1), passed;
+            p.VisitRectAnyOrderPassing(
+                p.GetRectKeys(rect), [](uint16_t) { return true; },
+                [&](uint16_t id, uint16_t) {
+                    passed.push_back(id);
+                    return 1;
+                });
+            std::sort(walked.begin(), walked.end());
+            std::sort(passed.begin(), passed.end());
+            ASSERT_EQ(passed, walked) << "round " << round << " query " << query;
+            std::vector<uint32_t> plain = RectAnyOrder(p, rect.x0, rect.y0, rect.x1, rect.y1, false);
+            std::sort(plain.begin(), plain.end());
+            ASSERT_EQ(plain, walked) << "round " << round << " query " << query;
+        }
+    }
+}
+
 // An object placed without a move of its footprint (as a unit put inside a
 // building is) stands a little away from where its keys were filed: the
 // near-first query still visits it where it stands within the reach (and
