@@ -757,11 +757,8 @@ void ProximityIndex::GetCentreKeyRange(const RectKeys& k, uint32_t* x0, uint32_t
 // keys, clamped to the grid.
 void ProximityIndex::GetCentreCellRange(const RectKeys& k, uint32_t* x0, uint32_t* x1, uint32_t* y0, uint32_t* y1) const
 {
-    GetCentreKeyRange(k, x0, x1, y0, y1);
-    *x0 /= m_GridCellKeys;
-    *x1 = *x1 / m_GridCellKeys < m_GridColumns ? *x1 / m_GridCellKeys : m_GridColumns - 1;
-    *y0 /= m_GridCellKeys;
-    *y1 = *y1 / m_GridCellKeys < m_GridRows ? *y1 / m_GridCellKeys : m_GridRows - 1;
+    uint32_t centres[4];
+    GetCentreRanges(k, centres, x0, x1, y0, y1);
 }
 
 bool ProximityIndex::MayAnswerRect(const ProximityRect& rect) const

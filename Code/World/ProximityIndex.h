@@ -195,6 +195,21 @@ public:
     RectKeys GetRectKeysLike(const ProximityRect& rect, const ProximityIndex& other, const RectKeys& otherKeys) const;
     void GetCentreKeyRange(const RectKeys& keys, uint32_t* x0, uint32_t* x1, uint32_t* y0, uint32_t* y1) const;
     void GetCentreCellRange(const RectKeys& keys, uint32_t* x0, uint32_t* x1, uint32_t* y0, uint32_t* y1) const;
+    // The centre key range as its low ends and widths (centres: x0, width,
+    // y0, height; for the footprints' tests) and GetCentreCellRange's cells.
+    void GetCentreRanges(const RectKeys& k, uint32_t centres[4], uint32_t* x0, uint32_t* x1, uint32_t* y0,
+                         uint32_t* y1) const
+    {
+        GetCentreKeyRange(k, x0, x1, y0, y1);
+        centres[0] = *x0;
+        centres[1] = *x1 - *x0;
+        centres[2] = *y0;
+        centres[3] = *y1 - *y0;
+        *x0 /= m_GridCellKeys;
+        *x1 = *x1 / m_GridCellKeys < m_GridColumns ? *x1 / m_GridCellKeys : m_GridColumns - 1;
+        *y0 /= m_GridCellKeys;
+        *y1 = *y1 / m_GridCellKeys < m_GridRows ? *y1 / m_GridCellKeys : m_GridRows - 1;
+    }
     bool FootprintAnswers(const RectKeys& keys, uint16_t slot) const { return Answers(keys, slot); }
     // QueryRectNearFirst's visits, visit(id, slot) inlined: until it answers 0.
     // The rectangle is given by its keys (GetRectKeys).
@@ -311,13 +326,8 @@ public:
     {
         if (!IsInitialised())
             return;
-        uint32_t x0, x1, y0, y1;
-        GetCentreKeyRange(k, &x0, &x1, &y0, &y1);
-        const uint32_t centres[4] = {x0, x1 - x0, y0, y1 - y0};
-        x0 /= m_GridCellKeys;
-        x1 = x1 / m_GridCellKeys < m_GridColumns ? x1 / m_GridCellKeys : m_GridColumns - 1;
-        y0 /= m_GridCellKeys;
-        y1 = y1 / m_GridCellKeys < m_GridRows ? y1 / m_GridCellKeys : m_GridRows - 1;
+        uint32_t centres[4], x0, x1, y0, y1;
+        GetCentreRanges(k, centres, &x0, &x1, &y0, &y1);
         ClearSet(m_EpochX);
         for (uint32_t cy = y0; cy <= y1; ++cy)
             for (uint32_t cx = x0; cx <= x1; ++cx)
@@ -331,14 +341,8 @@ public:
     {
         if (!IsInitialised())
             return;
-        uint32_t x0, x1, y0, y1;
-        GetCentreKeyRange(k, &x0, &x1, &y0, &y1);
-        // The centre range as its low ends and widths, for the footprints' tests.
-        const uint32_t centres[4] = {x0, x1 - x0, y0, y1 - y0};
-        x0 /= m_GridCellKeys;
-        x1 = x1 / m_GridCellKeys < m_GridColumns ? x1 / m_GridCellKeys : m_GridColumns - 1;
-        y0 /= m_GridCellKeys;
-        y1 = y1 / m_GridCellKeys < m_GridRows ? y1 / m_GridCellKeys : m_GridRows - 1;
+        uint32_t centres[4], x0, x1, y0, y1;
+        GetCentreRanges(k, centres, &x0, &x1, &y0, &y1);
         ClearSet(m_EpochX);
         for (uint32_t cy = y0; cy <= y1; ++cy)
             for (uint32_t cx = x0; cx <= x1; ++cx)

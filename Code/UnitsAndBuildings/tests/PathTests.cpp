@@ -363,6 +363,17 @@ std::vector<uint8_t> MakePathTerrain(int kind, uint32_t side, uint32_t seed)
     return cells;
 }
 
+// Open ground with about one cell in oneIn blocked, at random.
+std::vector<uint8_t> SparseTerrain(uint32_t side, uint32_t seed, uint32_t oneIn)
+{
+    std::vector<uint8_t> cells(side * side);
+    Z_Random random;
+    random.Seed(seed);
+    for (uint8_t& cell : cells)
+        cell = random.NextMod(oneIn) != 0;
+    return cells;
+}
+
 // The connected parts of a square picture's passable cells, numbered by a
 // flood fill over the four side neighbours of each cell: two cells are
 // joined by some walk when their numbers agree. Blocked cells get 0.
@@ -478,13 +489,7 @@ TEST(PathGenerator, StraightLinesAnswerAsAWalkOverTheirCells)
     for (int kind = 0; kind < 4; ++kind) {
         const uint32_t side = 96;
         // Kind 3: open ground with one cell in fifty blocked.
-        std::vector<uint8_t> cells = MakePathTerrain(kind < 3 ? kind : 1, side, 31);
-        if (kind == 3) {
-            Z_Random sparse;
-            sparse.Seed(99);
-            for (uint8_t& cell : cells)
-                cell = sparse.NextMod(50) != 0;
-        }
+        const std::vector<uint8_t> cells = kind == 3 ? SparseTerrain(side, 99, 50) : MakePathTerrain(kind, side, 31);
         PathLevel level(side, cells);
         GridPathGenerator& g = *level.generator;
         Z_Random random;
@@ -540,13 +545,7 @@ TEST(PathGenerator, ConeAnswersHoldForEveryStartWithinReach)
 {
     for (int kind = 0; kind < 3; ++kind) {
         const uint32_t side = 96;
-        std::vector<uint8_t> cells = MakePathTerrain(kind < 2 ? kind : 1, side, 57);
-        if (kind == 2) {
-            Z_Random sparse;
-            sparse.Seed(7);
-            for (uint8_t& cell : cells)
-                cell = sparse.NextMod(40) != 0;
-        }
+        const std::vector<uint8_t> cells = kind == 2 ? SparseTerrain(side, 7, 40) : MakePathTerrain(kind, side, 57);
         PathLevel level(side, cells);
         GridPathGenerator& g = *level.generator;
         auto walk = [&](const Z_Vector& from, const Z_Vector& to) {

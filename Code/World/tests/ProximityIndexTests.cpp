@@ -23,6 +23,13 @@ namespace {
 constexpr float kWidth = 1023.984375f;
 constexpr float kHeight = 700.0f;
 
+// A value from lo to hi on the 1/64 grid, drawn from rng.
+float OnGrid(std::mt19937& rng, float lo, float hi)
+{
+    const int32_t a = int32_t(lo * 64), b = int32_t(hi * 64);
+    return float(a + int32_t(rng() % uint32_t(b - a + 1))) / 64.0f;
+}
+
 struct Obj {
     GameObject o;
     Obj(float x, float y, float hx, float hy)
@@ -425,10 +432,7 @@ TEST(ProximityIndexTest, CentreRangeFollowsTheLargestFootprint)
 TEST(ProximityIndexTest, RectanglesSaidEmptyAnswerNothing)
 {
     std::mt19937 rng(4409);
-    auto grid = [&](float lo, float hi) {
-        const int32_t a = int32_t(lo * 64), c = int32_t(hi * 64);
-        return float(a + int32_t(rng() % uint32_t(c - a + 1))) / 64.0f;
-    };
+    auto grid = [&](float lo, float hi) { return OnGrid(rng, lo, hi); };
     ProximityIndex p;
     p.Init(kWidth, kHeight, 5.0f, 64, 64, 4.0f);
     std::vector<std::unique_ptr<Obj>> objects;
@@ -834,10 +838,7 @@ TEST(ProximityIndexTest, MatchesABruteForceModelOverRandomOperations)
     ReferenceIndex m;
     m.Init(kIds, kSlots);
     std::mt19937 rng(5103);
-    auto grid = [&](float lo, float hi) {  // a value on the 1/64 grid
-        const int32_t a = int32_t(lo * 64), b = int32_t(hi * 64);
-        return float(a + int32_t(rng() % uint32_t(b - a + 1))) / 64.0f;
-    };
+    auto grid = [&](float lo, float hi) { return OnGrid(rng, lo, hi); };
     auto size = [&]() {
         const uint32_t r = rng() % 20;
         if (r == 0)
@@ -1023,10 +1024,7 @@ TEST(ProximityIndexTest, CrowdsKeepTheListOrderOfTheWalks)
                 markerKeys[a].push_back(e.key);
     ASSERT_GE(markerKeys[0].size(), 2u);
     ASSERT_GE(markerKeys[1].size(), 2u);
-    auto grid = [&](float lo, float hi) {  // a value on the 1/64 grid
-        const int32_t a = int32_t(lo * 64), b = int32_t(hi * 64);
-        return float(a + int32_t(rng() % uint32_t(b - a + 1))) / 64.0f;
-    };
+    auto grid = [&](float lo, float hi) { return OnGrid(rng, lo, hi); };
     // A centre in the crowd, now and then with its low or high edge on a
     // marker's key (half extents of 0.5 keep edges on the grid).
     auto place = [&](uint32_t a) {
@@ -1118,10 +1116,7 @@ TEST(ProximityIndexTest, NearFirstVisitsEveryAnswerWithinReach)
         ProximityIndex p;
         p.Init(kWidth, kHeight, 8.0f, 1000, 1000, cell);
         std::mt19937 rng(7717);
-        auto grid = [&](float lo, float hi) {  // a value on the 1/64 grid
-            const int32_t a = int32_t(lo * 64), b = int32_t(hi * 64);
-            return float(a + int32_t(rng() % uint32_t(b - a + 1))) / 64.0f;
-        };
+        auto grid = [&](float lo, float hi) { return OnGrid(rng, lo, hi); };
         std::vector<std::unique_ptr<Obj>> objects;
         for (uint32_t id = 0; id < 900; ++id) {
             // One in ten large, clipped by the map's edge: filed well inside.
@@ -1208,10 +1203,7 @@ TEST(ProximityIndexTest, PassingVisitsAreTheVisitsThePassLetsThrough)
     ProximityIndex p;
     p.Init(kWidth, kHeight, 8.0f, 1000, 1000, 2.0f);
     std::mt19937 rng(4242);
-    auto grid = [&](float lo, float hi) {
-        const int32_t a = int32_t(lo * 64), b = int32_t(hi * 64);
-        return float(a + int32_t(rng() % uint32_t(b - a + 1))) / 64.0f;
-    };
+    auto grid = [&](float lo, float hi) { return OnGrid(rng, lo, hi); };
     std::vector<std::unique_ptr<Obj>> objects;
     for (uint32_t id = 0; id < 600; ++id) {
         const float half = id % 10 == 0 ? grid(1, 3) : grid(0, 1);
@@ -1284,10 +1276,7 @@ TEST(ProximityIndexTest, PassingVisitsFollowMovedFootprints)
     ProximityIndex p;
     p.Init(kWidth, kHeight, 8.0f, 400, 400, 2.0f);
     std::mt19937 rng(77);
-    auto grid = [&](float lo, float hi) {
-        const int32_t a = int32_t(lo * 64), b = int32_t(hi * 64);
-        return float(a + int32_t(rng() % uint32_t(b - a + 1))) / 64.0f;
-    };
+    auto grid = [&](float lo, float hi) { return OnGrid(rng, lo, hi); };
     std::vector<std::unique_ptr<Obj>> objects;
     for (uint32_t id = 0; id < 300; ++id) {
         objects.push_back(std::make_unique<Obj>(grid(10, 30), grid(10, 30), 0.5f, 0.5f));
