@@ -284,9 +284,11 @@ public:
         };
         px = px < x0 ? x0 : (px > x1 ? x1 : px);
         py = py < y0 ? y0 : (py > y1 ? y1 : py);
-        const auto visitCell = [&](int32_t cx, int32_t cy) __attribute__((always_inline)) {
+        // The point's own cell is never beyond reach nor behind it: its
+        // widened box holds the point (mayPass false).
+        const auto visitCell = [&](int32_t cx, int32_t cy, bool mayPass = true) __attribute__((always_inline)) {
             const uint16_t head = m_pGridHeads[static_cast<uint32_t>(cy) * m_GridColumns + static_cast<uint32_t>(cx)];
-            if (head == NONE || beyondReach(static_cast<uint32_t>(cx), static_cast<uint32_t>(cy)))
+            if (head == NONE || (mayPass && beyondReach(static_cast<uint32_t>(cx), static_cast<uint32_t>(cy))))
                 return true;
             return VisitCellFootprintsPassing(head, k, pass, visit);
         };
@@ -296,7 +298,9 @@ public:
         const int32_t ipx = static_cast<int32_t>(px), ipy = static_cast<int32_t>(py);
         const int32_t rings = std::max(std::max(ipx - ix0, ix1 - ipx), std::max(ipy - iy0, iy1 - ipy));
         ClearSet(m_EpochX);
-        for (int32_t r = 0; r <= rings; ++r) {
+        if (!visitCell(ipx, ipy, !ownCell))
+            return;
+        for (int32_t r = 1; r <= rings; ++r) {
             if (ringsBeyondReach(r)) {
                 if (ix0 == 0 && iy0 == 0 && std::max(ipx, ipy) >= r)
                     visitCell(0, 0);
@@ -312,7 +316,7 @@ public:
                 } else {
                     if (left >= ix0 && !visitCell(left, cy))
                         return;
-                    if (r > 0 && right <= ix1 && !visitCell(right, cy))
+                    if (right <= ix1 && !visitCell(right, cy))
                         return;
                 }
             }
