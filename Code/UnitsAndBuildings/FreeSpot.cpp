@@ -1487,7 +1487,7 @@ float RingStep(float radius)
 // turn, and its spots' angles come back with them. An entry holds what
 // Z_SinCosF gave for exactly those bits, so a hit answers as the call would.
 struct RingSineMemo {
-    static constexpr uint32_t kBits = 11;
+    static constexpr uint32_t kBits = 13;
     struct Entry {
         uint32_t angleBits = 0;
         bool known = false;
