@@ -1,6 +1,7 @@
 #include "UnitsAndBuildings/FreeSpot.h"
 
 #include <cfloat>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -1481,11 +1482,40 @@ float RingStep(float radius)
     return radius > kSmallestRingStep ? radius : kSmallestRingStep;
 }
 
+// The float sine and cosine of angles met lately, by the angle's bits: a
+// unit that cannot settle searches from the same start angle turn after
+// turn, and its spots' angles come back with them. An entry holds what
+// Z_SinCosF gave for exactly those bits, so a hit answers as the call would.
+struct RingSineMemo {
+    static constexpr uint32_t kBits = 13;
+    struct Entry {
+        uint32_t angleBits = 0;
+        bool known = false;
+        float sine = 0.0f;
+        float cosine = 0.0f;
+    };
+    std::array<Entry, 1u << kBits> entries{};
+
+    void SinCos(float angle, float* sine, float* cosine)
+    {
+        const uint32_t bits = std::bit_cast<uint32_t>(angle);
+        Entry& e = entries[(bits * 2654435761u) >> (32 - kBits)];
+        if (!e.known || e.angleBits != bits) {
+            Z_SinCosF(angle, &e.sine, &e.cosine);
+            e.angleBits = bits;
+            e.known = true;
+        }
+        *sine = e.sine;
+        *cosine = e.cosine;
+    }
+};
+RingSineMemo sRingSines;
+
 // The spot at the angle on the ring around the centre (x and y).
 void SpotOnRing(float angle, float ring, const Z_Vector& centre, Z_Vector* out)
 {
     float sine = 0.0f, cosine = 0.0f;
-    Z_SinCosF(angle, &sine, &cosine);
+    sRingSines.SinCos(angle, &sine, &cosine);
     out->x = cosine * ring + centre.x;
     out->y = sine * ring + centre.y;
 }
