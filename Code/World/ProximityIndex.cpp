@@ -244,7 +244,7 @@ void ProximityIndex::Init(float worldWidth, float worldHeight, float bucketSize,
 
 // --- The grid of footprint centres -------------------------------------------------------
 
-uint32_t ProximityIndex::GridCellOf(uint16_t slot)
+uint32_t ProximityIndex::NoteCentreCell(uint16_t slot)
 {
     const uint32_t kx = (static_cast<uint32_t>(m_pNodesX[slot].m_Key) + m_pNodesX[slot + 1].m_Key) / 2;
     const uint32_t ky = (static_cast<uint32_t>(m_pNodesY[slot].m_Key) + m_pNodesY[slot + 1].m_Key) / 2;
@@ -259,7 +259,7 @@ uint32_t ProximityIndex::GridCellOf(uint16_t slot)
 
 void ProximityIndex::GridInsert(uint16_t slot)
 {
-    const uint32_t j = slot / 2u, cell = GridCellOf(slot);
+    const uint32_t j = slot / 2u, cell = NoteCentreCell(slot);
     const uint16_t head = m_pGridHeads[cell];
     m_pGridCellOf[j] = cell;
     ++m_pGridBlockCounts[GridBlockOf(cell)];
@@ -536,7 +536,7 @@ void ProximityIndex::MoveObject(GameObject* object)
     Rekey(ax, static_cast<uint16_t>(s + 1), keys[1]);
     Rekey(ay, s, keys[2]);
     Rekey(ay, static_cast<uint16_t>(s + 1), keys[3]);
-    if (GridCellOf(s) != m_pGridCellOf[s / 2u]) {
+    if (NoteCentreCell(s) != m_pGridCellOf[s / 2u]) {
         GridUnlink(s);
         GridInsert(s);
     }

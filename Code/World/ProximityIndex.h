@@ -539,8 +539,8 @@ private:
     // The grid of footprint centres (cells of m_GridCellKeys keys a side):
     // per cell the head of a list of slots, per slot (by slot / 2) its cell
     // and list links.
-    // (It notes the slot's centre keys as it works them out.)
-    uint32_t GridCellOf(uint16_t slot);
+    // NoteCentreCell notes the slot's centre keys and answers their cell.
+    uint32_t NoteCentreCell(uint16_t slot);
     void GridInsert(uint16_t slot);
     void GridUnlink(uint16_t slot);
 

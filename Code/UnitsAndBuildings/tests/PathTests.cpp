@@ -374,6 +374,17 @@ std::vector<uint8_t> SparseTerrain(uint32_t side, uint32_t seed, uint32_t oneIn)
     return cells;
 }
 
+// Whether a walk over every cell the line crosses meets only passable ones.
+bool WalksOverPassableCells(GridPathGenerator& g, const Z_Vector& from, const Z_Vector& to)
+{
+    return WalkGridLine(
+               from.x, from.y, to.x, to.y, 2.0f, 2.0f,
+               [](int32_t c, int32_t r, int32_t, void* user) {
+                   return static_cast<GridPathGenerator*>(user)->IsCellPassable(c, r);
+               },
+               &g) != 0;
+}
+
 // The connected parts of a square picture's passable cells, numbered by a
 // flood fill over the four side neighbours of each cell: two cells are
 // joined by some walk when their numbers agree. Blocked cells get 0.
@@ -521,12 +532,7 @@ TEST(PathGenerator, StraightLinesAnswerAsAWalkOverTheirCells)
             if (region != REGION_NONE && g.IsPointInRegion(to.x, to.y, region)) {
                 expected = 1;
             } else {
-                expected = WalkGridLine(
-                    from.x, from.y, to.x, to.y, 2.0f, 2.0f,
-                    [](int32_t c, int32_t r, int32_t, void* user) {
-                        return static_cast<GridPathGenerator*>(user)->IsCellPassable(c, r);
-                    },
-                    &g) != 0;
+                expected = WalksOverPassableCells(g, from, to);
             }
             ASSERT_EQ(g.IsDirectWalkable(from, to), expected)
                 << "kind " << kind << " from " << from.x << "," << from.y << " to " << to.x << "," << to.y;
@@ -548,14 +554,7 @@ TEST(PathGenerator, ConeAnswersHoldForEveryStartWithinReach)
         const std::vector<uint8_t> cells = kind == 2 ? SparseTerrain(side, 7, 40) : MakePathTerrain(kind, side, 57);
         PathLevel level(side, cells);
         GridPathGenerator& g = *level.generator;
-        auto walk = [&](const Z_Vector& from, const Z_Vector& to) {
-            return WalkGridLine(
-                       from.x, from.y, to.x, to.y, 2.0f, 2.0f,
-                       [](int32_t c, int32_t r, int32_t, void* user) {
-                           return static_cast<GridPathGenerator*>(user)->IsCellPassable(c, r);
-                       },
-                       &g) != 0;
-        };
+        auto walk = [&](const Z_Vector& from, const Z_Vector& to) { return WalksOverPassableCells(g, from, to); };
         Z_Random random;
         random.Seed(977 + static_cast<uint32_t>(kind));
         const float world = 2.0f * static_cast<float>(side);
