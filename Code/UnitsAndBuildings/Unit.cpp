@@ -94,6 +94,7 @@ void Unit::Reset()
     m_pKindData = nullptr;
     m_Kind = -1;
     m_Owner = -1;
+    NoteUnitSide(this);
     m_SaveVersion = UNIT_SAVE_VERSION;
     m_Interp[0].Reset();
     m_Interp[1].Reset();
@@ -423,6 +424,7 @@ void Unit::InitFromType(int32_t kind, int32_t owner, const Z_Matrix& transform, 
     Reset();
     m_Kind = kind;
     m_Owner = owner;
+    NoteUnitSide(this);
     m_pKindData = gDatLoader.GetUnits(kind);
     ComputeRates();
     m_pClanData = UnitKindData::GetClanRow(GetClan());
@@ -543,6 +545,7 @@ void Unit::ChangeType(int32_t kind, int32_t owner)
         m_Owner = owner;
     }
     m_Kind = kind;
+    NoteUnitSide(this);
     m_JobCategory = 0;
     m_pKindData = gDatLoader.GetUnits(kind);
     ComputeRates();

@@ -1,6 +1,8 @@
 #include "UnitsAndBuildings/UnitManager.h"
 #include "Game/DetailTargets.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -85,6 +87,51 @@ UnitSyncImage sSyncImage;
 uint32_t sPlayerListVersion = 0;
 
 uint16_t IndexOf(const Unit* u) { return static_cast<uint16_t>(u - sPool); }
+
+}  // namespace
+
+// --- Sides ---------------------------------------------------------------------------
+
+uint8_t gUnitSides[UNIT_POOL_CAPACITY];
+
+uint32_t UnitSideOf(const Unit* u)
+{
+    const int32_t owner = u->m_Owner;
+    uint32_t code = owner >= 0 && owner <= UNIT_NEUTRAL_OWNER ? static_cast<uint32_t>(owner) : kSideOtherOwner;
+    if (u->m_Kind == KIND_HERD_HORSE)
+        code += kSideHerdHorse;
+    if (!u->IsInUse())
+        code += kSideOutOfPlay;
+    return code;
+}
+
+void NoteUnitSide(const Unit* u)
+{
+    // Units outside the pool (a test's own) have no code.
+    const uint32_t i = u->GetPoolIndex();
+    if (sPool != nullptr && i < UNIT_POOL_CAPACITY && &sPool[i] == u)
+        gUnitSides[i] = static_cast<uint8_t>(UnitSideOf(u));
+}
+
+bool UnitSidesHold()
+{
+    if (sPool == nullptr)
+        return true;
+    for (uint32_t i = 0; i < UNIT_POOL_CAPACITY; ++i)
+        if (gUnitSides[i] != UnitSideOf(&sPool[i]))
+            return false;
+    return true;
+}
+
+void StopOnUnitSideMismatch(uint32_t id)
+{
+    if (sPool != nullptr && id < UNIT_POOL_CAPACITY && gUnitSides[id] != UnitSideOf(&sPool[id])) {
+        std::fprintf(stderr, "unit %u: side code %u, state %u\n", id, gUnitSides[id], UnitSideOf(&sPool[id]));
+        std::abort();
+    }
+}
+
+namespace {
 
 void ListAppend(IndexList& list, Links* links, uint16_t i)
 {
@@ -238,8 +285,10 @@ int32_t UnitManager::Init()
     sPool = new (std::nothrow) Unit[UNIT_POOL_CAPACITY];
     if (sPool == nullptr)
         return 0;
-    for (uint32_t i = 0; i < UNIT_POOL_CAPACITY; ++i)
+    for (uint32_t i = 0; i < UNIT_POOL_CAPACITY; ++i) {
         sPool[i].SetHandle(i, OBJECT_CLASS_UNIT);
+        NoteUnitSide(&sPool[i]);
+    }
     Reset();
     return 1;
 }
@@ -266,6 +315,7 @@ void UnitManager::Reset()
             sPool[i].Reset();
             sPool[i].m_Orders.Kill();
             sPool[i].SetHandle(i, OBJECT_CLASS_UNIT);
+            NoteUnitSide(&sPool[i]);
         }
     }
     sUsed = IndexList();

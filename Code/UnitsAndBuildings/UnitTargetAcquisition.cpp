@@ -752,10 +752,19 @@ struct RegionFiling
     // The owners up to the neutral one allied with the victim's, as bits.
     uint32_t alliedOwners;
 
-    explicit RegionFiling(const HelpCall& c) : call(&c), alliedOwners(0)
+    // The same by side codes (see UnitSideOf): the allied owners' with or
+    // without a herd horse, in play or not, and any other owner's, whom
+    // MayBeAllied lets through.
+    uint64_t alliedSides;
+
+    explicit RegionFiling(const HelpCall& c) : call(&c), alliedOwners(0), alliedSides(0)
     {
         for (int32_t p = 0; p <= UNIT_NEUTRAL_OWNER; ++p)
             alliedOwners |= PlayerManager::AreAllies(p, c.victimOwner) ? 1u << p : 0u;
+        for (uint32_t p = 0; p <= kSideOtherOwner; ++p)
+            if (p == kSideOtherOwner || ((alliedOwners >> p) & 1u) != 0)
+                for (uint32_t extra : {0u, kSideHerdHorse, kSideOutOfPlay, kSideHerdHorse + kSideOutOfPlay})
+                    alliedSides |= 1ull << (p + extra);
     }
     // Every test reads and changes nothing: the cheapest come first (in a
     // battle most units met are the other side's).
@@ -778,11 +787,8 @@ struct RegionFiling
     // most units a ring or region looks at are the other side's), and it
     // stays turned away for the whole call, so passing over it unsettled
     // finds the same candidates.
-    bool MayBeAllied(uint32_t id) const
-    {
-        const int32_t owner = UnitManager::GetUnit(id)->m_Owner;
-        return owner < 0 || owner > UNIT_NEUTRAL_OWNER || ((alliedOwners >> owner) & 1u) != 0;
-    }
+    // Asked by the unit's side code, without reading the unit.
+    bool MayBeAllied(uint32_t id) const { return ((alliedSides >> UnitSideCode(id)) & 1u) != 0; }
 };
 
 inline int32_t AcquireFileRegionUnit(uint32_t id, uint16_t slot, void* user)
@@ -1353,11 +1359,21 @@ void Unit::ScanForTargets()
         ChooseTarget();
         return;
     }
-    // The pool does not move during the scan: the keep test finds each unit
-    // from its first record, as GetUnit does.
-    Unit* const pool = UnitManager::GetUnit(0);
-    gUnitProximity.QueryRectInWalkOrderKept(AcquireOfferCandidate, &context, box, [&context, pool](uint32_t id) {
-        return AcquireIsScanOpponent(&context, pool != nullptr ? pool + id : nullptr);
+    // The keep test asks each unit's side code, without reading the unit:
+    // the units AcquireIsScanOpponent keeps, and those of owners beyond the
+    // neutral one, which the offer asks again.
+    uint64_t keepSides = 0;
+    if (UnitManager::GetUnit(0) != nullptr) {
+        for (uint32_t p = 0; p <= static_cast<uint32_t>(UNIT_NEUTRAL_OWNER); ++p) {
+            if (((context.enemyOwners >> p) & 1u) != 0)
+                keepSides |= 1ull << p | 1ull << (p + kSideHerdHorse);
+            if (((context.unalliedOwners >> p) & 1u) != 0)
+                keepSides |= 1ull << (p + kSideHerdHorse);
+        }
+        keepSides |= 1ull << kSideOtherOwner | 1ull << (kSideOtherOwner + kSideHerdHorse);
+    }
+    gUnitProximity.QueryRectInWalkOrderKept(AcquireOfferCandidate, &context, box, [keepSides](uint32_t id) {
+        return ((keepSides >> UnitSideCode(id)) & 1u) != 0;
     });
     ChooseTarget();
 }

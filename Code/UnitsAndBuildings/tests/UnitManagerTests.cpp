@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "UnitsAndBuildings/ScanPresence.h"
 #include "UnitsAndBuildings/UnitSyncImage.h"
 #include "Game/SyncRecords.h"
 #include "UnitTestSupport.h"
@@ -116,6 +117,42 @@ TEST_F(UnitManagerTest, AMorphKeepsTheHealthShare)
     EXPECT_EQ(u->IsDead(), 1);
     u->ChangeType(3, -1);  // nothing for a dead unit
     EXPECT_EQ(u->GetKindId(), 6);
+}
+
+// The side code the unit index's visits ask instead of the unit follows
+// every change of a pool unit's kind, owner and play.
+TEST_F(UnitManagerTest, ThePoolUnitsSideCodesFollowTheirKindOwnerAndPlay)
+{
+    const auto side = [](const Unit* u) { return static_cast<uint32_t>(gUnitSides[u->GetPoolIndex()]); };
+    ASSERT_TRUE(UnitSidesHold());
+    EXPECT_EQ(gUnitSides[0], kSideOtherOwner + kSideOutOfPlay);  // a free slot: no owner
+    Unit* a = Make(3, 2, 10, 10);
+    Unit* herd = Make(82, 3, 20, 20);  // a herd horse belongs to the neutral player
+    EXPECT_EQ(side(a), 2u);
+    EXPECT_EQ(side(herd), UNIT_NEUTRAL_OWNER + kSideHerdHorse);
+    struct Change
+    {
+        int32_t kind, owner;
+        uint32_t code;
+    };
+    for (const Change& c : {Change{6, 4, 4u}, Change{82, -1, 4u + kSideHerdHorse}, Change{3, 7, 7u}}) {
+        a->ChangeType(c.kind, c.owner);
+        EXPECT_EQ(side(a), c.code) << c.kind << " " << c.owner;
+        EXPECT_TRUE(UnitSidesHold());
+    }
+    // Out of play once its killed stack leaves the game, in play again when
+    // its slot is given to a new unit.
+    const uint32_t index = a->GetPoolIndex();
+    a->m_Orders.PushOrder(MakeOrder(ORDER_CLEAR_ALL), 1);
+    UnitManager::Update(100);
+    EXPECT_EQ(gUnitSides[index], kSideOtherOwner + kSideOutOfPlay);
+    EXPECT_TRUE(UnitSidesHold());
+    const Z_Matrix at(Z_Vector(5, 5, 0), Z_Quaternion());
+    ASSERT_EQ(UnitManager::CreateUnit(3, 1, at, 0, static_cast<int32_t>(index)), a);
+    EXPECT_EQ(side(a), 1u);
+    UnitManager::Reset();
+    EXPECT_EQ(side(herd), kSideOtherOwner + kSideOutOfPlay);
+    EXPECT_TRUE(UnitSidesHold());
 }
 
 TEST_F(UnitManagerTest, RootMotionMovesTheUnitAndItsCarriedRider)
