@@ -832,7 +832,7 @@ void HelpCallMemory::BuildRegion(const ProximityRect& rings, const HelpCall& cal
     gUnitProximity.VisitRectAnyOrderPassing(
         gUnitProximity.GetRectKeys(wide),
         [this, &filing](uint16_t id) {
-            return !IsSettled(id) && filing.MayBeAllied(id) && AcquireMaySuit(UnitManager::GetUnit(id));
+            return filing.MayBeAllied(id) && !IsSettled(id) && AcquireMaySuit(UnitManager::GetUnit(id));
         },
         [&filing](uint16_t id, uint16_t slot) { return AcquireFileRegionUnit(id, slot, &filing); });
     side = 1;

@@ -96,6 +96,8 @@ public:
     // With `keep`, the footprints it turns away (answering 0; it sees the
     // same `user`, runs during the search and must not query) are neither
     // ordered nor offered: the others come in the same order as without it.
+    // It is asked before the rectangle's test, also of footprints near the
+    // rectangle that do not answer it, so it must change nothing.
     void QueryRectInWalkOrder(Callback callback, void* user, const ProximityRect& rect, Callback keep = nullptr);
     // The same with the keep test inlined: keep(id) answers whether the
     // footprint's owner is ordered and offered.
@@ -119,7 +121,7 @@ public:
             for (uint32_t cx = x0; cx <= x1; ++cx)
                 for (uint16_t slot = m_pGridHeads[cy * m_GridColumns + cx]; slot != NONE;
                      slot = m_pGridNext[slot / 2u])
-                    if (Answers(k, slot) && keep(static_cast<uint32_t>(m_pNodesX[slot].m_Owner))) {
+                    if (keep(static_cast<uint32_t>(m_pNodesX[slot].m_Owner)) && Answers(k, slot)) {
                         bool up = false;
                         const uint16_t node = AnswerNodeY(k, slot, &up);
                         const uint32_t key = m_pNodesY[node].m_Key;
