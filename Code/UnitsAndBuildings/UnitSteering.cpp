@@ -309,6 +309,13 @@ struct AvoidSearch
     Z_Vector found;
     float radius;
     GameObject* object;
+    // What the tests of every unit met read of the mover, which the search
+    // does not change: its place and its pathing group (null: none).
+    float moverX, moverY;
+    const PathingGroup* group;
+    // The farthest a unit may stand and still be taken: the nearest's
+    // distance, without end while there is none.
+    float bound = std::numeric_limits<float>::infinity();
 
     [[gnu::always_inline]] inline bool MayTake(const Unit* x, float* d2) const;
     [[gnu::always_inline]] inline bool MightTake(const Unit* x) const;
@@ -316,6 +323,7 @@ struct AvoidSearch
     void Take(Unit* x, float d2)
     {
         best = d2;
+        bound = d2;
         kind = 1;
         found = Z_Vector(x->m_Position.x, x->m_Position.y, 0.0f);
         radius = x->GetFootprintRadius();
@@ -343,6 +351,7 @@ void AvoidConsider(AvoidSearch* s, GameObject* o, int32_t kind, float radius)
     if (s->kind != 0 && d2 >= s->best)
         return;
     s->best = d2;
+    s->bound = d2;
     s->kind = kind;
     s->found = Z_Vector(o->m_Position.x, o->m_Position.y, 0.0f);
     s->radius = radius;
@@ -359,8 +368,11 @@ void AvoidConsider(AvoidSearch* s, GameObject* o, int32_t kind, float radius)
     const Z_Vector rel(x->m_Position.x - s->position.x, x->m_Position.y - s->position.y, 0.0f);
     if (FlatDot(s->toNode, rel) <= 0.0f)
         return false;
-    *d2 = FlatDistanceSquared(x->m_Position, s->mover->m_Position);
-    return s->kind == 0 || !(*d2 > s->best);
+    const float dx = x->m_Position.x - s->moverX, dy = x->m_Position.y - s->moverY;
+    *d2 = dx * dx + dy * dy;
+    // Without a nearest every distance passes, as one that is not a number
+    // always does.
+    return !(*d2 > s->bound);
 }
 
 [[gnu::always_inline]] inline bool AvoidSearch::MayTake(const Unit* x, float* d2) const
@@ -373,7 +385,7 @@ void AvoidConsider(AvoidSearch* s, GameObject* o, int32_t kind, float radius)
 // over before their place is measured or their footprint tested.
 [[gnu::always_inline]] inline bool AvoidSearch::MightTake(const Unit* x) const
 {
-    if (mover->m_pPathingGroup != nullptr && x->m_pPathingGroup == mover->m_pPathingGroup)
+    if (group != nullptr && x->m_pPathingGroup == group)
         return false;
     float d2 = 0.0f;
     return AvoidMayTake(this, x, &d2);
@@ -662,8 +674,10 @@ Z_Vector SteerAvoid(Unit* m, const PathNode* node, const Z_Vector& destination)
     // The look-ahead box around the point the velocity reaches.
     const float cx = m->m_Position.x + b.m_Velocity.x, cy = m->m_Position.y + b.m_Velocity.y;
     const float half = 2.0f * b.m_Speed;
-    AvoidSearch s{m, bodyPos, Z_Vector(node->m_Position.x - bodyPos.x, node->m_Position.y - bodyPos.y, 0.0f),
-                  0.0f, 0, none, 0.0f, nullptr};
+    AvoidSearch s{m,    bodyPos, Z_Vector(node->m_Position.x - bodyPos.x, node->m_Position.y - bodyPos.y, 0.0f),
+                  0.0f, 0,       none,
+                  0.0f, nullptr, m->m_Position.x,
+                  m->m_Position.y, m->m_pPathingGroup};
     const ProximityRect rect{cx - half, cy - half, cx + half, cy + half};
     // Units behind the body are never taken (AvoidMayTake); the search
     // passes them over when it measures from the body's own place.
