@@ -552,13 +552,14 @@ private:
     // the run on when it is of the run, else the run is left empty.
     __attribute__((always_inline)) static inline void LeaveRun(Axis& a, uint16_t n, uint16_t next, uint32_t run);
     void InsertThroughBucket(Axis& a, uint16_t n, uint16_t key);
-    void Rekey(Axis& a, uint16_t n, uint16_t key);
+    // Inlined into MoveObject, its one caller, four times a move.
+    __attribute__((always_inline)) inline void Rekey(Axis& a, uint16_t n, uint16_t key);
     // The first node in list order whose key is not below the key (NONE
     // when there is none).
     __attribute__((always_inline)) static inline uint16_t FindStart(const Axis& a, uint16_t key);
     // Puts linked node n's key to `key` where it stands: its neighbours'
     // keys already bound the new key.
-    static void KeyInPlace(Axis& a, uint16_t n, uint16_t key);
+    __attribute__((always_inline)) static inline void KeyInPlace(Axis& a, uint16_t n, uint16_t key);
     uint16_t Before(const Axis& a, uint16_t start) const;
     // The y node at which QueryRect answers a slot's footprint, and whether
     // it does so walking up the rectangle's range (else walking back below
@@ -566,7 +567,7 @@ private:
     uint16_t AnswerNodeY(const RectKeys& k, uint16_t slot, bool* upward) const;
     // Whether y node a lies before y node b in the sorted list.
     bool ListedBeforeY(uint16_t a, uint16_t b) const;
-    void Footprint(const GameObject* object, uint16_t keys[4]) const;
+    __attribute__((always_inline)) inline void Footprint(const GameObject* object, uint16_t keys[4]) const;
     // Whether the object's footprint widened later searches.
     bool NoteFootprintSize(const GameObject* object);
     // Works out the reach of footprint centres (m_CentreReachX and Y) from
