@@ -74,5 +74,6 @@ public:
     float scaledSeconds;
 
 private:
-    void Step(uint32_t t, bool lookup);
+    // Inlined into Advance and AdvanceNoLookup, a model step or two each turn.
+    __attribute__((always_inline)) inline void Step(uint32_t t, bool lookup);
 };

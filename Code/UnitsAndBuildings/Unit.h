@@ -11,6 +11,7 @@
 // unit in the same turn and returns the slot to its free list.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "Data/DatLoader.h"
@@ -1240,7 +1241,17 @@ private:
         bool valid = false;
         // False when q is the orientation kept; else keeps q and gives true
         // (the cached value is to be worked out again).
-        bool Changed(const Z_Quaternion& q);
+        bool Changed(const Z_Quaternion& q)
+        {
+            const uint32_t now[4] = {std::bit_cast<uint32_t>(q.w), std::bit_cast<uint32_t>(q.x),
+                                     std::bit_cast<uint32_t>(q.y), std::bit_cast<uint32_t>(q.z)};
+            if (valid && now[0] == bits[0] && now[1] == bits[1] && now[2] == bits[2] && now[3] == bits[3])
+                return false;
+            for (uint32_t i = 0; i < 4; ++i)
+                bits[i] = now[i];
+            valid = true;
+            return true;
+        }
     };
     // The heading of the orientation with its sine and cosine: the model
     // step moves a unit every turn and its orientation changes far less

@@ -506,7 +506,7 @@ private:
     }
 
     RectKeys KeysOf(const ProximityRect& rect) const;
-    void KeyReach(const ProximityRect& rect, RectKeys* keys) const;
+    __attribute__((always_inline)) inline void KeyReach(const ProximityRect& rect, RectKeys* keys) const;
     // Quantise of the coordinate clamped to 0..limit: below 0 (and a value
     // that is not a number) Quantise answers 0 as it does for 0 itself.
     uint16_t QuantiseBelow(float v, float limit) const { return Quantise(v > limit ? limit : v); }
@@ -540,7 +540,7 @@ private:
     // per cell the head of a list of slots, per slot (by slot / 2) its cell
     // and list links.
     // NoteCentreCell notes the slot's centre keys and answers their cell.
-    uint32_t NoteCentreCell(uint16_t slot);
+    __attribute__((always_inline)) inline uint32_t NoteCentreCell(uint16_t slot);
     void GridInsert(uint16_t slot);
     void GridUnlink(uint16_t slot);
 
