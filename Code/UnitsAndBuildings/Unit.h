@@ -627,8 +627,15 @@ public:
     static float GetTargetRadius(const GameObject* target);
 
     // --- Facing -------------------------------------------------------------------------
-    // The orientation applied to (0, 1, 0), made horizontal.
-    void GetForward(Z_Vector& out) const;
+    // The orientation applied to (0, 1, 0), made horizontal: asked by every
+    // walking unit's steps each turn, the cached vector while the orientation
+    // stays, else worked out anew.
+    void GetForward(Z_Vector& out) const
+    {
+        if (m_ForwardCache.key.Changed(m_Orientation))
+            ComputeForward();
+        out = m_ForwardCache.forward;
+    }
     // Turns toward the horizontal direction: at most the kind's turn per call
     // with the limit set, exactly without it. A rider turns its mount.
     void TurnToward(const Z_Vector& direction, int32_t limit);
@@ -1271,6 +1278,8 @@ private:
         Z_Vector forward;
     };
     mutable ForwardCache m_ForwardCache;
+    // Works the forward vector of the orientation out into m_ForwardCache.
+    void ComputeForward() const;
     // The yaw that faces a horizontal direction, by the direction's bits: a
     // unit walking a straight leg faces the same way turn after turn.
     struct FacingCache

@@ -569,7 +569,7 @@ private:
     bool ListedBeforeY(uint16_t a, uint16_t b) const;
     __attribute__((always_inline)) inline void Footprint(const GameObject* object, uint16_t keys[4]) const;
     // Whether the object's footprint widened later searches.
-    bool NoteFootprintSize(const GameObject* object);
+    __attribute__((always_inline)) inline bool NoteFootprintSize(const GameObject* object);
     // Works out the reach of footprint centres (m_CentreReachX and Y) from
     // the largest footprint; see GetCentreKeyRange.
     void NoteCentreReach();
