@@ -4,22 +4,6 @@
 
 #include <cmath>
 
-namespace {
-
-// The whole part of a float as an int32, saturated (a cast of a value beyond
-// the int32 range is undefined).
-int32_t WholePart(float v)
-{
-    const float t = std::trunc(v);
-    if (!(t > -2147483648.0f))
-        return INT32_MIN;
-    if (!(t < 2147483648.0f))
-        return INT32_MAX;
-    return static_cast<int32_t>(t);
-}
-
-}  // namespace
-
 void AnimationPlayback::Clear()
 {
     keyCount = 0;
@@ -116,62 +100,6 @@ void AnimationPlayback::SetPosition(float x, uint32_t reset)
         Reset();
     position = x;
     if (keyCount > 1)
-        LocateKeys();
-}
-
-void AnimationPlayback::Advance(uint32_t t)
-{
-    Step(t, true);
-}
-
-void AnimationPlayback::AdvanceNoLookup(uint32_t t)
-{
-    Step(t, false);
-}
-
-void AnimationPlayback::Step(uint32_t t, bool lookup)
-{
-    if (t < lastTime)
-        lastTime = t;
-    positionDelta = 0.0f;
-    wraps = 0;
-    scaledSeconds = static_cast<float>(t - lastTime) * speed * 0.001f;
-    lastTime = t;
-    if (!playing || paused || !(duration > 0.0f) || (lookup && keyCount <= 1))
-        return;
-    positionDelta = scaledSeconds * inverseDuration;
-    position += positionDelta;
-    if (targetMode) {
-        if ((speed >= 0.0f && position >= target) || (speed < 0.0f && position <= target)) {
-            playing = 0;
-            position = target;
-        }
-    }
-    if (position > 1.0f) {
-        if (loop) {
-            wraps = WholePart(position);
-            position -= std::trunc(position);
-        } else {
-            playing = 0;
-            position = 1.0f;
-        }
-    }
-    if (position < 0.0f) {
-        if (loop) {
-            wraps = WholePart(position - 1.0f);
-            position -= std::trunc(position - 1.0f);
-        } else {
-            playing = 0;
-            position = 0.0f;
-        }
-    }
-    // A position that no arithmetic can bring back (an infinite or NaN step
-    // from a hostile speed) stops at the start instead of poisoning lookups.
-    if (!(position >= 0.0f && position <= 1.0f)) {
-        position = 0.0f;
-        playing = 0;
-    }
-    if (lookup)
         LocateKeys();
 }
 

@@ -7,6 +7,7 @@
 // is in 32-bit floats, so every machine computes the same positions.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 class AnimationPlayback
@@ -36,10 +37,10 @@ public:
     void SetLoop(uint32_t flag) { loop = flag; }
     void SetSpeed(float s) { speed = s; }
     // Advances to the game time t and looks up the keys (nothing moves with
-    // fewer than 2 keys).
-    void Advance(uint32_t t);
+    // fewer than 2 keys). Inlined where models step, every turn.
+    __attribute__((always_inline)) inline void Advance(uint32_t t);
     // The same without the key count test and without key lookup.
-    void AdvanceNoLookup(uint32_t t);
+    __attribute__((always_inline)) inline void AdvanceNoLookup(uint32_t t);
     // The position an advance to t would give; changes only lastTime, which
     // is lowered to t when t is earlier.
     float PeekPosition(uint32_t t);
@@ -74,5 +75,74 @@ public:
     float scaledSeconds;
 
 private:
-    void Step(uint32_t t, bool lookup);
+    // The whole part of a float as an int32, saturated (a cast of a value
+    // beyond the int32 range is undefined).
+    static int32_t WholePart(float v)
+    {
+        const float t = std::trunc(v);
+        if (!(t > -2147483648.0f))
+            return INT32_MIN;
+        if (!(t < 2147483648.0f))
+            return INT32_MAX;
+        return static_cast<int32_t>(t);
+    }
+    // Inlined into Advance and AdvanceNoLookup, a model step or two each turn.
+    __attribute__((always_inline)) inline void Step(uint32_t t, bool lookup);
 };
+
+inline void AnimationPlayback::Advance(uint32_t t)
+{
+    Step(t, true);
+}
+
+inline void AnimationPlayback::AdvanceNoLookup(uint32_t t)
+{
+    Step(t, false);
+}
+
+inline void AnimationPlayback::Step(uint32_t t, bool lookup)
+{
+    if (t < lastTime)
+        lastTime = t;
+    positionDelta = 0.0f;
+    wraps = 0;
+    scaledSeconds = static_cast<float>(t - lastTime) * speed * 0.001f;
+    lastTime = t;
+    if (!playing || paused || !(duration > 0.0f) || (lookup && keyCount <= 1))
+        return;
+    positionDelta = scaledSeconds * inverseDuration;
+    position += positionDelta;
+    if (targetMode) {
+        if ((speed >= 0.0f && position >= target) || (speed < 0.0f && position <= target)) {
+            playing = 0;
+            position = target;
+        }
+    }
+    if (position > 1.0f) {
+        if (loop) {
+            wraps = WholePart(position);
+            position -= std::trunc(position);
+        } else {
+            playing = 0;
+            position = 1.0f;
+        }
+    }
+    if (position < 0.0f) {
+        if (loop) {
+            wraps = WholePart(position - 1.0f);
+            position -= std::trunc(position - 1.0f);
+        } else {
+            playing = 0;
+            position = 0.0f;
+        }
+    }
+    // A position that no arithmetic can bring back (an infinite or NaN step
+    // from a hostile speed) stops at the start instead of poisoning lookups.
+    if (!(position >= 0.0f && position <= 1.0f)) {
+        position = 0.0f;
+        playing = 0;
+    }
+    if (lookup)
+        LocateKeys();
+}
+

@@ -12,21 +12,6 @@ float Z_Vector::LengthSquared() const {
   return static_cast<float>(dx * dx + dy * dy + dz * dz);
 }
 
-float Z_Vector::Length() const {
-  const double dx = x, dy = y, dz = z;
-  return static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz));
-}
-
-void Z_Vector::Normalize() {
-  const float len = Length();
-  if (len != 0.0f) {
-    const float inv = 1.0f / len;
-    x *= inv;
-    y *= inv;
-    z *= inv;
-  }
-}
-
 void Z_Vector::SetLength(float len) {
   const float cur = Length();
   if (cur != 0.0f) {

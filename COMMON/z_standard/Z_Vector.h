@@ -24,12 +24,24 @@ struct Z_Vector {
     z = vz;
   }
 
-  // Square root of x^2 + y^2 + z^2.
-  float Length() const;
+  // Square root of x^2 + y^2 + z^2 (defined here: walking units normalise
+  // their directions many times a turn).
+  float Length() const {
+    const double dx = x, dy = y, dz = z;
+    return static_cast<float>(__builtin_sqrt(dx * dx + dy * dy + dz * dz));
+  }
   // x^2 + y^2 + z^2.
   float LengthSquared() const;
   // Multiplies by the float reciprocal of the length; a zero vector stays zero.
-  void Normalize();
+  void Normalize() {
+    const float len = Length();
+    if (len != 0.0f) {
+      const float inv = 1.0f / len;
+      x *= inv;
+      y *= inv;
+      z *= inv;
+    }
+  }
   // Multiplies by len / length; a zero vector stays zero.
   void SetLength(float len);
   // this = a x b.

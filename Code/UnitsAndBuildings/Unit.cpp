@@ -741,18 +741,6 @@ void Unit::UpdateBounds()
     m_BoxHalfExtents = UnitKindData::GetBox(m_pKindData);
 }
 
-bool Unit::OrientationKey::Changed(const Z_Quaternion& q)
-{
-    const uint32_t now[4] = {std::bit_cast<uint32_t>(q.w), std::bit_cast<uint32_t>(q.x), std::bit_cast<uint32_t>(q.y),
-                             std::bit_cast<uint32_t>(q.z)};
-    if (valid && now[0] == bits[0] && now[1] == bits[1] && now[2] == bits[2] && now[3] == bits[3])
-        return false;
-    for (uint32_t i = 0; i < 4; ++i)
-        bits[i] = now[i];
-    valid = true;
-    return true;
-}
-
 const Unit::HeadingCache& Unit::GetHeadingCache() const
 {
     const Z_Quaternion& q = m_Orientation;

@@ -11,6 +11,7 @@
 // unit in the same turn and returns the slot to its free list.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "Data/DatLoader.h"
@@ -626,8 +627,15 @@ public:
     static float GetTargetRadius(const GameObject* target);
 
     // --- Facing -------------------------------------------------------------------------
-    // The orientation applied to (0, 1, 0), made horizontal.
-    void GetForward(Z_Vector& out) const;
+    // The orientation applied to (0, 1, 0), made horizontal: asked by every
+    // walking unit's steps each turn, the cached vector while the orientation
+    // stays, else worked out anew.
+    void GetForward(Z_Vector& out) const
+    {
+        if (m_ForwardCache.key.Changed(m_Orientation))
+            ComputeForward();
+        out = m_ForwardCache.forward;
+    }
     // Turns toward the horizontal direction: at most the kind's turn per call
     // with the limit set, exactly without it. A rider turns its mount.
     void TurnToward(const Z_Vector& direction, int32_t limit);
@@ -1240,7 +1248,17 @@ private:
         bool valid = false;
         // False when q is the orientation kept; else keeps q and gives true
         // (the cached value is to be worked out again).
-        bool Changed(const Z_Quaternion& q);
+        bool Changed(const Z_Quaternion& q)
+        {
+            const uint32_t now[4] = {std::bit_cast<uint32_t>(q.w), std::bit_cast<uint32_t>(q.x),
+                                     std::bit_cast<uint32_t>(q.y), std::bit_cast<uint32_t>(q.z)};
+            if (valid && now[0] == bits[0] && now[1] == bits[1] && now[2] == bits[2] && now[3] == bits[3])
+                return false;
+            for (uint32_t i = 0; i < 4; ++i)
+                bits[i] = now[i];
+            valid = true;
+            return true;
+        }
     };
     // The heading of the orientation with its sine and cosine: the model
     // step moves a unit every turn and its orientation changes far less
@@ -1260,6 +1278,8 @@ private:
         Z_Vector forward;
     };
     mutable ForwardCache m_ForwardCache;
+    // Works the forward vector of the orientation out into m_ForwardCache.
+    void ComputeForward() const;
     // The yaw that faces a horizontal direction, by the direction's bits: a
     // unit walking a straight leg faces the same way turn after turn.
     struct FacingCache

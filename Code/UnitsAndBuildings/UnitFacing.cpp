@@ -40,35 +40,32 @@ Z_Vector FacingTurnedAboutZ(const Z_Vector& v, float radians)
 
 }  // namespace
 
-void Unit::GetForward(Z_Vector& out) const
+void Unit::ComputeForward() const
 {
     ForwardCache& c = m_ForwardCache;
-    if (c.key.Changed(m_Orientation)) {
-        // (0, 1, 0) turned by the orientation, worked out as Rotate does
-        // (the rotation's matrix, then the direction through it, in double)
-        // without filling the matrix's other entries.
-        const Z_Quaternion& q = m_Orientation;
-        const double w = q.w, x = q.x, y = q.y, z = q.z;
-        const double x2 = q.x + q.x, y2 = q.y + q.y, z2 = q.z + q.z;
-        const float m0 = static_cast<float>(1.0 - (z * z2 + y * y2));
-        const float m1 = static_cast<float>(x * y2 + w * z2);
-        const float m2 = static_cast<float>(x * z2 - w * y2);
-        const float m4 = static_cast<float>(x * y2 - w * z2);
-        const float m5 = static_cast<float>(1.0 - (z * z2 + x * x2));
-        const float m6 = static_cast<float>(y * z2 + w * x2);
-        const float m8 = static_cast<float>(x * z2 + w * y2);
-        const float m9 = static_cast<float>(y * z2 - w * x2);
-        const float m10 = static_cast<float>(1.0 - (y * y2 + x * x2));
-        const double px = 0.0, py = 1.0, pz = 0.0;
-        Z_Vector forward(static_cast<float>(px * m0 + py * m4 + pz * m8), static_cast<float>(px * m1 + py * m5 + pz * m9),
-                         static_cast<float>(px * m2 + py * m6 + pz * m10));
-        if (forward.z != 0.0f) {
-            forward.z = 0.0f;
-            forward.Normalize();
-        }
-        c.forward = forward;
+    // (0, 1, 0) turned by the orientation, worked out as Rotate does
+    // (the rotation's matrix, then the direction through it, in double)
+    // without filling the matrix's other entries.
+    const Z_Quaternion& q = m_Orientation;
+    const double w = q.w, x = q.x, y = q.y, z = q.z;
+    const double x2 = q.x + q.x, y2 = q.y + q.y, z2 = q.z + q.z;
+    const float m0 = static_cast<float>(1.0 - (z * z2 + y * y2));
+    const float m1 = static_cast<float>(x * y2 + w * z2);
+    const float m2 = static_cast<float>(x * z2 - w * y2);
+    const float m4 = static_cast<float>(x * y2 - w * z2);
+    const float m5 = static_cast<float>(1.0 - (z * z2 + x * x2));
+    const float m6 = static_cast<float>(y * z2 + w * x2);
+    const float m8 = static_cast<float>(x * z2 + w * y2);
+    const float m9 = static_cast<float>(y * z2 - w * x2);
+    const float m10 = static_cast<float>(1.0 - (y * y2 + x * x2));
+    const double px = 0.0, py = 1.0, pz = 0.0;
+    Z_Vector forward(static_cast<float>(px * m0 + py * m4 + pz * m8), static_cast<float>(px * m1 + py * m5 + pz * m9),
+                     static_cast<float>(px * m2 + py * m6 + pz * m10));
+    if (forward.z != 0.0f) {
+        forward.z = 0.0f;
+        forward.Normalize();
     }
-    out = c.forward;
+    c.forward = forward;
 }
 
 float Unit::GetMaxTurn() const

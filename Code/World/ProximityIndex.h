@@ -508,7 +508,7 @@ private:
     }
 
     RectKeys KeysOf(const ProximityRect& rect) const;
-    void KeyReach(const ProximityRect& rect, RectKeys* keys) const;
+    __attribute__((always_inline)) inline void KeyReach(const ProximityRect& rect, RectKeys* keys) const;
     // Quantise of the coordinate clamped to 0..limit: below 0 (and a value
     // that is not a number) Quantise answers 0 as it does for 0 itself.
     uint16_t QuantiseBelow(float v, float limit) const { return Quantise(v > limit ? limit : v); }
@@ -542,7 +542,7 @@ private:
     // per cell the head of a list of slots, per slot (by slot / 2) its cell
     // and list links.
     // NoteCentreCell notes the slot's centre keys and answers their cell.
-    uint32_t NoteCentreCell(uint16_t slot);
+    __attribute__((always_inline)) inline uint32_t NoteCentreCell(uint16_t slot);
     void GridInsert(uint16_t slot);
     void GridUnlink(uint16_t slot);
 
@@ -554,13 +554,14 @@ private:
     // the run on when it is of the run, else the run is left empty.
     __attribute__((always_inline)) static inline void LeaveRun(Axis& a, uint16_t n, uint16_t next, uint32_t run);
     void InsertThroughBucket(Axis& a, uint16_t n, uint16_t key);
-    void Rekey(Axis& a, uint16_t n, uint16_t key);
+    // Inlined into MoveObject, its one caller, four times a move.
+    __attribute__((always_inline)) inline void Rekey(Axis& a, uint16_t n, uint16_t key);
     // The first node in list order whose key is not below the key (NONE
     // when there is none).
     __attribute__((always_inline)) static inline uint16_t FindStart(const Axis& a, uint16_t key);
     // Puts linked node n's key to `key` where it stands: its neighbours'
     // keys already bound the new key.
-    static void KeyInPlace(Axis& a, uint16_t n, uint16_t key);
+    __attribute__((always_inline)) static inline void KeyInPlace(Axis& a, uint16_t n, uint16_t key);
     uint16_t Before(const Axis& a, uint16_t start) const;
     // The y node at which QueryRect answers a slot's footprint, and whether
     // it does so walking up the rectangle's range (else walking back below
@@ -568,9 +569,9 @@ private:
     uint16_t AnswerNodeY(const RectKeys& k, uint16_t slot, bool* upward) const;
     // Whether y node a lies before y node b in the sorted list.
     bool ListedBeforeY(uint16_t a, uint16_t b) const;
-    void Footprint(const GameObject* object, uint16_t keys[4]) const;
+    __attribute__((always_inline)) inline void Footprint(const GameObject* object, uint16_t keys[4]) const;
     // Whether the object's footprint widened later searches.
-    bool NoteFootprintSize(const GameObject* object);
+    __attribute__((always_inline)) inline bool NoteFootprintSize(const GameObject* object);
     // Works out the reach of footprint centres (m_CentreReachX and Y) from
     // the largest footprint; see GetCentreKeyRange.
     void NoteCentreReach();
