@@ -552,7 +552,7 @@ private:
     // the run on when it is of the run, else the run is left empty.
     __attribute__((always_inline)) static inline void LeaveRun(Axis& a, uint16_t n, uint16_t next, uint32_t run);
     void InsertThroughBucket(Axis& a, uint16_t n, uint16_t key);
-    void Rekey(Axis& a, uint16_t n, uint16_t key);
+    __attribute__((always_inline)) inline void Rekey(Axis& a, uint16_t n, uint16_t key);
     // The first node in list order whose key is not below the key (NONE
     // when there is none).
     __attribute__((always_inline)) static inline uint16_t FindStart(const Axis& a, uint16_t key);
