@@ -411,25 +411,36 @@ void ProximityIndex::Rekey(Axis& a, uint16_t n, uint16_t key)
     const uint16_t old = nodes[n].m_Key;
     const uint16_t p = nodes[n].m_Prev;
     const uint16_t x = nodes[n].m_Next;
-    if ((x == NONE || nodes[x].m_Key >= key) && (p == NONE || key >= nodes[p].m_Key)) {
-        KeyInPlace(a, n, key);
-        return;
-    }
     // The list stays sorted, so a short move's walk from where the node
     // stood ends where the search from the new key's run does: a short way
     // left behind the nodes of the new key (in front of the first node of a
-    // higher key), a short way right in front of them.
+    // higher key), a short way right in front of them. A key that does not
+    // rise still lies at or below the next node's, one that rises at or
+    // above the previous node's: one neighbour tells whether the node keeps
+    // its place.
     uint16_t cur;
-    if (p != NONE && key < nodes[p].m_Key && static_cast<uint32_t>(old - key) <= a.stepLimit) {
+    if (key <= old) {
+        if (p == NONE || key >= nodes[p].m_Key) {
+            KeyInPlace(a, n, key);
+            return;
+        }
         Unlink(a, n);
+        if (static_cast<uint32_t>(old - key) > a.stepLimit) {
+            InsertThroughBucket(a, n, key);
+            return;
+        }
         cur = FindStart(a, static_cast<uint16_t>(key + 1));
-    } else if (x != NONE && key > nodes[x].m_Key && static_cast<uint32_t>(key - old) <= a.stepLimit) {
-        Unlink(a, n);
-        cur = FindStart(a, key);
     } else {
+        if (x == NONE || nodes[x].m_Key >= key) {
+            KeyInPlace(a, n, key);
+            return;
+        }
         Unlink(a, n);
-        InsertThroughBucket(a, n, key);
-        return;
+        if (static_cast<uint32_t>(key - old) > a.stepLimit) {
+            InsertThroughBucket(a, n, key);
+            return;
+        }
+        cur = FindStart(a, key);
     }
     nodes[n].m_Key = key;
     Link(a, n, cur != NONE ? nodes[cur].m_Prev : *a.tail, cur);
