@@ -9,6 +9,10 @@
 #include "World/GameObject.h"
 #include "z_standard/Z_Memory.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 constexpr float kUnitGridCellSize = 2.0f;
 }
@@ -58,6 +62,20 @@ float Clamp(float v, float limit)
         return 0.0f;
     return v > limit ? limit : v;
 }
+
+#if defined(__SSE2__)
+// Four keys at once, each lane as QuantiseBelow(v, limit) makes it with
+// the index's half quantum and inverse quantum: min(limit, v) keeps a lane
+// that is no number, and the floor at 0 below takes it to key 0 as
+// Quantise does; the same single-precision add and multiply, then the cap
+// at 65,535 and truncation.
+inline __m128i QuantiseBelow4(__m128 v, __m128 limit, __m128 half, __m128 inv)
+{
+    __m128 t = _mm_mul_ps(_mm_add_ps(_mm_min_ps(limit, v), half), inv);
+    t = _mm_min_ps(_mm_max_ps(t, _mm_setzero_ps()), _mm_set1_ps(65535.0f));
+    return _mm_cvttps_epi32(t);
+}
+#endif
 
 uint32_t BucketCount(float world, float bucketSize)
 {
@@ -393,25 +411,36 @@ void ProximityIndex::Rekey(Axis& a, uint16_t n, uint16_t key)
     const uint16_t old = nodes[n].m_Key;
     const uint16_t p = nodes[n].m_Prev;
     const uint16_t x = nodes[n].m_Next;
-    if ((x == NONE || nodes[x].m_Key >= key) && (p == NONE || key >= nodes[p].m_Key)) {
-        KeyInPlace(a, n, key);
-        return;
-    }
     // The list stays sorted, so a short move's walk from where the node
     // stood ends where the search from the new key's run does: a short way
     // left behind the nodes of the new key (in front of the first node of a
-    // higher key), a short way right in front of them.
+    // higher key), a short way right in front of them. A key that does not
+    // rise still lies at or below the next node's, one that rises at or
+    // above the previous node's: one neighbour tells whether the node keeps
+    // its place.
     uint16_t cur;
-    if (p != NONE && key < nodes[p].m_Key && static_cast<uint32_t>(old - key) <= a.stepLimit) {
+    if (key <= old) {
+        if (p == NONE || key >= nodes[p].m_Key) {
+            KeyInPlace(a, n, key);
+            return;
+        }
         Unlink(a, n);
+        if (static_cast<uint32_t>(old - key) > a.stepLimit) {
+            InsertThroughBucket(a, n, key);
+            return;
+        }
         cur = FindStart(a, static_cast<uint16_t>(key + 1));
-    } else if (x != NONE && key > nodes[x].m_Key && static_cast<uint32_t>(key - old) <= a.stepLimit) {
-        Unlink(a, n);
-        cur = FindStart(a, key);
     } else {
+        if (x == NONE || nodes[x].m_Key >= key) {
+            KeyInPlace(a, n, key);
+            return;
+        }
         Unlink(a, n);
-        InsertThroughBucket(a, n, key);
-        return;
+        if (static_cast<uint32_t>(key - old) > a.stepLimit) {
+            InsertThroughBucket(a, n, key);
+            return;
+        }
+        cur = FindStart(a, key);
     }
     nodes[n].m_Key = key;
     Link(a, n, cur != NONE ? nodes[cur].m_Prev : *a.tail, cur);
@@ -449,10 +478,25 @@ uint16_t ProximityIndex::Before(const Axis& a, uint16_t start) const
 void ProximityIndex::Footprint(const GameObject* o, uint16_t keys[4]) const
 {
     const float hx = o->m_FootprintHalfExtents.x, hy = o->m_FootprintHalfExtents.y;
+#if defined(__SSE2__)
+    // p - h is p + (-h) to the bit; the floor at 0 then the cap at the
+    // map's side is Clamp (a lane that is no number, or -0, gives the key
+    // of 0).
+    const __m128 edges = _mm_add_ps(_mm_setr_ps(o->m_Position.x, o->m_Position.x, o->m_Position.y, o->m_Position.y),
+                                    _mm_setr_ps(-hx, hx, -hy, hy));
+    alignas(16) int32_t q[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(q),
+                    QuantiseBelow4(_mm_max_ps(edges, _mm_setzero_ps()),
+                                   _mm_setr_ps(m_WorldWidth, m_WorldWidth, m_WorldHeight, m_WorldHeight),
+                                   _mm_set1_ps(m_HalfQuantum), _mm_set1_ps(m_InvQuantum)));
+    for (uint32_t i = 0; i < 4; ++i)
+        keys[i] = static_cast<uint16_t>(q[i]);
+#else
     keys[0] = Quantise(Clamp(o->m_Position.x - hx, m_WorldWidth));
     keys[1] = Quantise(Clamp(o->m_Position.x + hx, m_WorldWidth));
     keys[2] = Quantise(Clamp(o->m_Position.y - hy, m_WorldHeight));
     keys[3] = Quantise(Clamp(o->m_Position.y + hy, m_WorldHeight));
+#endif
 }
 
 bool ProximityIndex::NoteFootprintSize(const GameObject* o)
@@ -589,18 +633,54 @@ ProximityIndex::RectKeys ProximityIndex::KeysOf(const ProximityRect& rect) const
     RectKeys k;
     const float minY = rect.y0 < rect.y1 ? rect.y0 : rect.y1;
     k.minY = Clamp(minY, m_WorldHeight);
+#if defined(__SSE2__)
+    // Lanes x, y, x reach, y reach: the low ends are min(p, q) (p < q ? p :
+    // q), the high ends max(q, p) (q > p ? q : p), as the scalar picks and
+    // swaps below make them.
+    const __m128 p = _mm_setr_ps(rect.x0, rect.y0, rect.x0 + m_LargestWidth, rect.y0 + m_LargestHeight);
+    const __m128 q = _mm_setr_ps(rect.x1, rect.y1, rect.x1 - m_LargestWidth, rect.y1 - m_LargestHeight);
+    const __m128 limit = _mm_setr_ps(m_WorldWidth, m_WorldHeight, m_WorldWidth, m_WorldHeight);
+    const __m128 half = _mm_set1_ps(m_HalfQuantum), inv = _mm_set1_ps(m_InvQuantum);
+    alignas(16) int32_t lo[4], hi[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lo), QuantiseBelow4(_mm_min_ps(p, q), limit, half, inv));
+    _mm_store_si128(reinterpret_cast<__m128i*>(hi), QuantiseBelow4(_mm_max_ps(q, p), limit, half, inv));
+    k.minX = static_cast<uint16_t>(lo[0]);
+    k.maxX = static_cast<uint16_t>(hi[0]);
+    k.minYKey = static_cast<uint16_t>(lo[1]);
+    k.maxY = static_cast<uint16_t>(hi[1]);
+    k.u = static_cast<uint16_t>(lo[2]);
+    k.v = static_cast<uint16_t>(hi[2]);
+    k.w = static_cast<uint16_t>(lo[3]);
+    k.a = static_cast<uint16_t>(hi[3]);
+    return k;
+#else
     k.minX = QuantiseBelow(rect.x0 < rect.x1 ? rect.x0 : rect.x1, m_WorldWidth);
     k.maxX = QuantiseBelow(rect.x0 < rect.x1 ? rect.x1 : rect.x0, m_WorldWidth);
     k.minYKey = QuantiseBelow(minY, m_WorldHeight);
     k.maxY = QuantiseBelow(rect.y0 < rect.y1 ? rect.y1 : rect.y0, m_WorldHeight);
     KeyReach(rect, &k);
     return k;
+#endif
 }
 
 void ProximityIndex::KeyReach(const ProximityRect& rect, RectKeys* k) const
 {
     // The reach of footprints that span a range without an edge inside it,
     // from the rectangle in its own order.
+#if defined(__SSE2__)
+    // Lanes x, y: u = min(x0 + width, x1 - width) (the swap below), v the max.
+    const __m128 p = _mm_setr_ps(rect.x0 + m_LargestWidth, rect.y0 + m_LargestHeight, 0.0f, 0.0f);
+    const __m128 q = _mm_setr_ps(rect.x1 - m_LargestWidth, rect.y1 - m_LargestHeight, 0.0f, 0.0f);
+    const __m128 limit = _mm_setr_ps(m_WorldWidth, m_WorldHeight, m_WorldWidth, m_WorldHeight);
+    const __m128 half = _mm_set1_ps(m_HalfQuantum), inv = _mm_set1_ps(m_InvQuantum);
+    alignas(16) int32_t lo[4], hi[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lo), QuantiseBelow4(_mm_min_ps(p, q), limit, half, inv));
+    _mm_store_si128(reinterpret_cast<__m128i*>(hi), QuantiseBelow4(_mm_max_ps(q, p), limit, half, inv));
+    k->u = static_cast<uint16_t>(lo[0]);
+    k->v = static_cast<uint16_t>(hi[0]);
+    k->w = static_cast<uint16_t>(lo[1]);
+    k->a = static_cast<uint16_t>(hi[1]);
+#else
     float u = rect.x1 - m_LargestWidth, v = rect.x0 + m_LargestWidth;
     if (u > v) {
         const float t = u;
@@ -617,6 +697,7 @@ void ProximityIndex::KeyReach(const ProximityRect& rect, RectKeys* k) const
     k->v = QuantiseBelow(v, m_WorldWidth);
     k->w = QuantiseBelow(w, m_WorldHeight);
     k->a = QuantiseBelow(a, m_WorldHeight);
+#endif
 }
 
 ProximityIndex::RectKeys ProximityIndex::GetRectKeysLike(const ProximityRect& rect, const ProximityIndex& other,

@@ -531,6 +531,68 @@ TEST(ProximityIndexTest, RectangleKeysCarryOverBetweenIndicesOfOneMap)
     EXPECT_EQ(off.maxY, 0);
 }
 
+// The keys of rectangles and footprints are each coordinate clamped to the
+// map (nothing that is no number, and nothing below 0, keys as 0) and then
+// quantised, lane for lane: the low and high ends of each axis, and the
+// reach of the largest footprint around them, land in their own fields.
+TEST(ProximityIndexTest, KeysAreTheClampedCoordinatesQuantised)
+{
+    ProximityIndex p;
+    p.Init(kWidth, kHeight, 5.0f, 16, 16);
+    Obj big(300.0f, 200.0f, 7.3f, 2.1f);
+    ASSERT_EQ(p.AddObject(&big.o, 1), 1);
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const float lw = p.GetLargestWidth(), lh = p.GetLargestHeight();
+    const auto below = [&](float v, float limit) { return p.Quantise(v > limit ? limit : v); };
+    const ProximityRect rects[] = {
+        {10.3f, 20.7f, 30.1f, 40.9f},      {30.1f, 40.9f, 10.3f, 20.7f},  // either corner first
+        {-0.0f, -5.0f, 0.0f, 3.0f},        {kWidth - 2.0f, kHeight - 0.01f, kWidth + 2.0f, kHeight + 50.0f},
+        {nan, 12.0f, 14.0f, nan},          {-inf, inf, inf, -inf},
+        {500.0078f, 1.0f / 3.0f, 500.0f, 0.1f},
+    };
+    for (const ProximityRect& r : rects) {
+        const ProximityIndex::RectKeys k = p.GetRectKeys(r);
+        const float minY = r.y0 < r.y1 ? r.y0 : r.y1;
+        EXPECT_EQ(k.minX, below(r.x0 < r.x1 ? r.x0 : r.x1, kWidth)) << r.x0 << " " << r.y0;
+        EXPECT_EQ(k.maxX, below(r.x0 < r.x1 ? r.x1 : r.x0, kWidth)) << r.x0 << " " << r.y0;
+        EXPECT_EQ(k.minYKey, below(minY, kHeight)) << r.x0 << " " << r.y0;
+        EXPECT_EQ(k.maxY, below(r.y0 < r.y1 ? r.y1 : r.y0, kHeight)) << r.x0 << " " << r.y0;
+        const float u = r.x1 - lw, v = r.x0 + lw, w = r.y1 - lh, a = r.y0 + lh;
+        EXPECT_EQ(k.u, below(u > v ? v : u, kWidth)) << r.x0 << " " << r.y0;
+        EXPECT_EQ(k.v, below(u > v ? u : v, kWidth)) << r.x0 << " " << r.y0;
+        EXPECT_EQ(k.w, below(w > a ? a : w, kHeight)) << r.x0 << " " << r.y0;
+        EXPECT_EQ(k.a, below(w > a ? w : a, kHeight)) << r.x0 << " " << r.y0;
+        const float clampedY = !(minY >= 0.0f) ? 0.0f : (minY > kHeight ? kHeight : minY);
+        EXPECT_TRUE(k.minY == clampedY) << r.x0 << " " << r.y0;
+    }
+    // Footprints: edges off the map, on no number and at -0 key as the
+    // nearest map edge (0 for no number).
+    const float places[][4] = {{55.55f, 66.66f, 0.4f, 0.7f}, {0.3f, kHeight - 0.2f, 0.5f, 0.5f},
+                               {nan, 12.0f, 1.0f, 1.0f},     {-0.0f, 0.0f, 0.0f, 0.0f},
+                               {kWidth + 3.0f, -9.0f, 2.0f, 2.0f}};
+    const auto clamp = [](float v, float limit) { return !(v >= 0.0f) ? 0.0f : (v > limit ? limit : v); };
+    uint32_t id = 2;
+    for (const auto& pl : places) {
+        Obj o(pl[0], pl[1], pl[2], pl[3]);
+        ASSERT_EQ(p.AddObject(&o.o, id), 1);
+        std::vector<uint16_t> xs, ys;
+        for (auto [owner, key] : ListOf(p, 0))
+            if (owner == id)
+                xs.push_back(key);
+        for (auto [owner, key] : ListOf(p, 1))
+            if (owner == id)
+                ys.push_back(key);
+        EXPECT_EQ(xs, (std::vector<uint16_t>{p.Quantise(clamp(pl[0] - pl[2], kWidth)),
+                                             p.Quantise(clamp(pl[0] + pl[2], kWidth))}))
+            << pl[0] << " " << pl[1];
+        EXPECT_EQ(ys, (std::vector<uint16_t>{p.Quantise(clamp(pl[1] - pl[3], kHeight)),
+                                             p.Quantise(clamp(pl[1] + pl[3], kHeight))}))
+            << pl[0] << " " << pl[1];
+        p.RemoveObject(&o.o);
+        ++id;
+    }
+}
+
 // --- Differential test against a brute-force model --------------------------
 
 // The reference keeps each axis list as a plain vector and applies the same
