@@ -355,12 +355,18 @@ double SureHalfRange(float radius, double quantum)
 
 // The distance from p to the nearer end of whichever of the two ranges
 // holds it; negative when neither does.
-double DepthInSureRanges(const double* range, double p)
+// Both depths of a range that holds p are numbers of at least zero, so the
+// lesser is taken in line (a zero's sign matters to none of its readers).
+[[gnu::always_inline]] inline double DepthInSureRanges(const double* range, double p)
 {
-    if (p >= range[0] && p <= range[1])
-        return std::fmin(p - range[0], range[1] - p);
-    if (p >= range[2] && p <= range[3])
-        return std::fmin(p - range[2], range[3] - p);
+    if (p >= range[0] && p <= range[1]) {
+        const double low = p - range[0], high = range[1] - p;
+        return low < high ? low : high;
+    }
+    if (p >= range[2] && p <= range[3]) {
+        const double low = p - range[2], high = range[3] - p;
+        return low < high ? low : high;
+    }
     return -1.0;
 }
 
@@ -698,7 +704,10 @@ struct SpotBlockerSet
         const double depthX = DepthInSureRanges(shape.x, b.x), depthY = DepthInSureRanges(shape.y, b.y);
         if (!(reach > 0.0 && depthX >= 0.0 && depthY >= 0.0))
             return 0;
-        const double disc = std::fmin(reach, std::fmin(depthX, depthY)) - kCoverMargin;
+        // All three are numbers here (the test above), so the least is taken
+        // in line.
+        const double depth = depthX < depthY ? depthX : depthY;
+        const double disc = (reach < depth ? reach : depth) - kCoverMargin;
         return disc > 0.0 ? DiscRingCover(b.x - cx, b.y - cy, ring, disc) : 0;
     }
 
@@ -2341,7 +2350,7 @@ int32_t HasRoomInRings(const Z_Vector& centre, float radius, float inner, float 
     Z_Vector spot;
     // Whether a body surely stands in the spot of the near place (x, y):
     // the bodies that settled the last spots of this side are asked first.
-    const auto settled = [units, markers, radius](double x, double y) {
+    const auto settled = [units, markers, radius](double x, double y) __attribute__((always_inline)) {
         return units->SurelyBlocks<true>(x, y, radius) || markers->SurelyBlocks<true>(x, y, radius);
     };
     // The first spot of a ring lies one ring out from the first spot of the
