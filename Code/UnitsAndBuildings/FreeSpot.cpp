@@ -675,7 +675,7 @@ struct SpotBlockerSet
         }
     }
 
-    void WorkOutSure(uint16_t e)
+    [[gnu::always_inline]] void WorkOutSure(uint16_t e)
     {
         const SpotBlocker& b = entries[e];
         const double reach = static_cast<double>(b.body + sureRadius) - 2.0 * kNearSpotSlack;
@@ -834,7 +834,7 @@ struct SpotBlockerSet
         const float reach = WithMargin(ReachFor(sSpot.radius));
         const uint32_t cx0 = Column(sSpot.centre.x - reach), cx1 = Column(sSpot.centre.x + reach);
         const uint32_t cy0 = Row(sSpot.centre.y - reach), cy1 = Row(sSpot.centre.y + reach);
-        const auto rowBlocks = [&](uint32_t cy) {
+        const auto rowBlocks = [&](uint32_t cy) __attribute__((always_inline)) {
             const uint32_t end = first[cy * columns + cx1 + 1];
             for (uint32_t e = first[cy * columns + cx0]; e < end; ++e)
                 if (EntryBlocks(static_cast<uint16_t>(e), rect, keys)) {
