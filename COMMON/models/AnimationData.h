@@ -66,6 +66,18 @@ struct AnimationClip
     Z_Quaternion rootRotationDelta;
     Z_Matrix clipMotion;
     Z_Matrix clipMotionInverse;
+    // The root bone as a skeleton's primary evaluation without a blend last
+    // read it from this clip (from the bone's base position and no turn), at
+    // position x: shared by every skeleton playing the clip, so that models
+    // walking in step read the track once a turn between them.
+    struct RootRead
+    {
+        bool known = false;
+        float x = 0.0f;
+        Z_Vector position;
+        Z_Quaternion rotation;
+    };
+    mutable RootRead rootRead;
 };
 
 class AnimationData

@@ -270,6 +270,28 @@ void Skeleton::EvaluatePose(bool isPrimary, float x, bool rootsOnly)
     if (isPrimary && !blending && last.known && last.clip == layer.clip && (last.constant || SameBits(last.x, x))) {
         position = last.position;
         rotation = last.rotation;
+    } else if (isPrimary && !blending && ClipValid(layer.clip)) {
+        // Without a blend the root is the clip's track read at x from the
+        // base position and no turn: another skeleton's read of the same
+        // clip at the same x gives the same bone.
+        AnimationClip::RootRead& shared = data->clips[static_cast<uint32_t>(layer.clip)].rootRead;
+        if (shared.known && SameBits(shared.x, x)) {
+            position = shared.position;
+            rotation = shared.rotation;
+        } else {
+            EvaluateBone(layer.clip, x, 0, position, rotation);
+            shared.known = true;
+            shared.x = x;
+            shared.position = position;
+            shared.rotation = rotation;
+        }
+        if (!last.known || last.clip != layer.clip)
+            last.constant = RootTrackConstant(layer.clip);
+        last.known = true;
+        last.clip = layer.clip;
+        last.x = x;
+        last.position = position;
+        last.rotation = rotation;
     } else {
         EvaluateBlended(layer, x, 0, position, rotation);
         if (isPrimary && !blending) {

@@ -453,6 +453,41 @@ TEST_F(ModelTest, EachStepsRootMotionIsWhatAFreshModelWorksOut)
     EXPECT_GT(wraps, 4u);
 }
 
+// Models sharing their data read the root from one another's last read of a
+// clip only at the same position: walking in step, half a pass apart, or on
+// another clip, each model's root is its own clip's track read at its own
+// position.
+TEST_F(ModelTest, ModelsSharingDataEachReadTheirOwnRoot)
+{
+    Model a, b, c, d;
+    for (Model* m : {&a, &b, &c, &d})
+        ASSERT_EQ(LoadTrooper(*m), 1);
+    ASSERT_EQ(a.GetSkeleton()->GetAnimationData(), b.GetSkeleton()->GetAnimationData());
+    a.ChangeAnimation(kWalk, 0, 0, 1);
+    b.ChangeAnimation(kWalk, 0, 0, 1);
+    c.ChangeAnimation(kWalk, 0, 0, 1);
+    c.SetAnimationPosition(0.5f, 1, 1, 0);
+    d.ChangeAnimation(kAttack, 0, 0, 1);
+    uint32_t sameAsAnother = 0, apart = 0;
+    for (uint32_t t = 125; t <= 2500; t += 125) {
+        for (Model* m : {&a, &b, &c, &d}) {
+            m->Update(t, 1, 0, -1);
+            const Skeleton& s = *m->GetSkeleton();
+            const int32_t clip = s.GetPrimaryClip();
+            const Z_Vector expected = m->GetSkeleton()->GetBonePositionAt(clip, 0, s.GetPosition());
+            const Z_Vector root = s.GetPrimaryLayer().rootOffset;
+            EXPECT_EQ(std::memcmp(&root, &expected, sizeof(root)), 0) << "turn " << t;
+        }
+        const Z_Vector ra = a.GetSkeleton()->GetPrimaryLayer().rootOffset;
+        const Z_Vector rc = c.GetSkeleton()->GetPrimaryLayer().rootOffset;
+        apart += std::memcmp(&ra, &rc, sizeof(ra)) != 0 ? 1 : 0;
+        const Z_Vector rb = b.GetSkeleton()->GetPrimaryLayer().rootOffset;
+        sameAsAnother += std::memcmp(&ra, &rb, sizeof(ra)) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(sameAsAnother, 20u);
+    EXPECT_GT(apart, 15u);
+}
+
 // The bones below the roots are worked out when read: a model read only now
 // and then shows, whenever it is read, the bones of one read after every
 // step, through roots-only steps, blended clip changes and drawn poses.
